@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ TEST(YamlRead, PairsOfAMappingNullIsEmptyOtherShapesFail) {
   auto bad_key = read_pairs(doc2->root(), "a map", each);
   ASSERT_FALSE(bad_key);
   EXPECT_EQ(bad_key.error().problem, "invalid type: sequence, expected a string");
+}
+
+TEST(YamlRead, PlainFloatTextIsShortestWithoutExponent) {
+  const std::pair<double, std::string> cases[] = {
+      {6.0, "6"},         {5.4, "5.4"},         {-6.0, "-6"},
+      {0.1, "0.1"},       {-0.0, "-0"},       {123.456, "123.456"},       {1e-7, "0.0000001"},  {1e21, "1000000000000000000000"},
+      {1e20, "100000000000000000000"},          {NAN, "NaN"},
+      {INFINITY, "inf"},  {-INFINITY, "-inf"},  {1.5e300, "15" + std::string(299, '0')},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(plain_float_text(value), text) << text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the errors placed at the node that did not fit.
 
 #include <expected>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -22,6 +23,11 @@ Error duplicate_field(Node key, std::string_view field);
 // The text of a scalar of any type, as a text field reads a value that is not
 // buffered for an untagged form; a collection is an invalid type.
 std::expected<std::string_view, Error> read_str(Node node);
+
+// The shortest decimal text that reads back as `value`, never in exponent
+// form, without a fraction for a whole number: 6.0 gives "6", 1e-7 gives
+// "0.0000001"; "NaN", "inf" and "-inf" for the special values.
+std::string plain_float_text(double value);
 
 // Calls each(key text, value node) for every pair of a mapping, in document
 // order; null reads as no pairs. `expected` names the shape for the type
