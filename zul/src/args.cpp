@@ -16,15 +16,10 @@ constexpr std::array kPrecisionValues = std::to_array<PossibleValue>({
     {"minor", "Trim trailing .0 patch only (minimum 2 components)"},
     {"patch", "Always show major.minor.patch"},
 });
-constexpr std::array kPrecisions = {semver::Precision::Major, semver::Precision::Minor,
-                                    semver::Precision::Patch};
 
 constexpr std::array kPolicyValues = std::to_array<PossibleValue>({
     {"any", ""}, {"stable", ""}, {"supported", ""}, {"lts", ""}, {"maintenance", ""},
 });
-constexpr std::array kPolicies = {lifecycle::NodePolicy::Any, lifecycle::NodePolicy::Stable,
-                                  lifecycle::NodePolicy::Supported, lifecycle::NodePolicy::Lts,
-                                  lifecycle::NodePolicy::Maintenance};
 
 // The parser's own options, after those of Args.
 constexpr std::string_view kHelp = "help";
@@ -371,13 +366,9 @@ Args args_from_matches(const Command& command, const Matches& matches) {
     if (v.empty()) return std::nullopt;
     return v.front();
   };
-  auto choice = [&](std::string_view name, const auto& table, std::span<const PossibleValue> texts) {
-    const std::string& text = values(name).front();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      if (texts[i].text == text) return table[i];
-    }
-    return table[0];  // unreachable after a successful parse
-  };
+  // The parse admitted only possible values, and every option with possible
+  // values has a default.
+  auto precision = [&](std::string_view name) { return *semver::parse_precision(values(name).front()); };
   Args args;
   args.quiet = flag("quiet");
   args.verbose = flag("verbose");
@@ -387,12 +378,12 @@ Args args_from_matches(const Command& command, const Matches& matches) {
   args.enable_engine_strict = flag("enable-engine-strict");
   args.json = flag("json");
   args.sort = flag("sort");
-  args.precision = choice("precision", kPrecisions, kPrecisionValues);
-  args.node_policy = choice("node-policy", kPolicies, kPolicyValues);
+  args.precision = precision("precision");
+  args.node_policy = *lifecycle::parse_node_policy(values("node-policy").front());
   args.allow_eol = flag("allow-eol");
   args.bump_npm = flag("bump-npm");
   args.no_bump_npm = flag("no-bump-npm");
-  args.npm_precision = choice("npm-precision", kPrecisions, kPrecisionValues);
+  args.npm_precision = precision("npm-precision");
   args.node_data = optional_text("node-data");
   args.today = optional_text("today");
   args.refresh = flag("refresh");
