@@ -11,17 +11,14 @@
 // Usage: node scripts/gen-node-versions.mjs
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const moduleDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'node-lifecycle');
-const sourcesDir = join(moduleDir, 'sources');
-const outPath = join(moduleDir, 'node-versions.json');
+export const moduleDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'node-lifecycle');
 
 const FIRST_MAJOR = 4;
 
 function fail(message) {
-  console.error(`gen-node-versions: ${message}`);
-  process.exit(1);
+  throw new Error(`gen-node-versions: ${message}`);
 }
 
 // "(assembled 2026-12-21T06:50:00Z)" -> "2026-12-21T06:50:00.000000000Z"
@@ -71,82 +68,91 @@ function statusOn(day, line) {
 
 const DAY = /^\d{4}-\d{2}-\d{2}$/;
 
-const sources = readFileSync(join(sourcesDir, 'SOURCES.md'), 'utf8');
-const index = JSON.parse(readFileSync(join(sourcesDir, 'dist-index.json'), 'utf8'));
-const schedule = JSON.parse(readFileSync(join(sourcesDir, 'schedule.json'), 'utf8'));
-const gathered = fetchedAt(sources);
+// The text of node-versions.json for the sources in `sourcesDir`, and notes
+// on what was left out.
+export function generate(sourcesDir) {
+  const notes = [];
+  const sources = readFileSync(join(sourcesDir, 'SOURCES.md'), 'utf8');
+  const index = JSON.parse(readFileSync(join(sourcesDir, 'dist-index.json'), 'utf8'));
+  const schedule = JSON.parse(readFileSync(join(sourcesDir, 'schedule.json'), 'utf8'));
+  const gathered = fetchedAt(sources);
 
-const releasesByMajor = new Map();
-const majorsWithoutNpm = new Set();
-for (const entry of index) {
-  const version = parseVersion(String(entry.version).replace(/^v/, ''));
-  if (!version) fail(`unreadable version ${entry.version}`);
-  if (typeof entry.npm !== 'string') {
-    majorsWithoutNpm.add(Number(version.nums[0]));
-    continue;
+  const releasesByMajor = new Map();
+  const majorsWithoutNpm = new Set();
+  for (const entry of index) {
+    const version = parseVersion(String(entry.version).replace(/^v/, ''));
+    if (!version) fail(`unreadable version ${entry.version}`);
+    if (typeof entry.npm !== 'string') {
+      majorsWithoutNpm.add(Number(version.nums[0]));
+      continue;
+    }
+    const npm = parseVersion(entry.npm);
+    if (!npm) fail(`unreadable npm version ${entry.npm} of ${entry.version}`);
+    if (!DAY.test(entry.date)) fail(`unreadable date ${entry.date} of ${entry.version}`);
+    const major = Number(version.nums[0]);
+    if (major < FIRST_MAJOR) continue;
+    if (!releasesByMajor.has(major)) releasesByMajor.set(major, []);
+    releasesByMajor.get(major).push({ version, npm, date: entry.date });
   }
-  const npm = parseVersion(entry.npm);
-  if (!npm) fail(`unreadable npm version ${entry.npm} of ${entry.version}`);
-  if (!DAY.test(entry.date)) fail(`unreadable date ${entry.date} of ${entry.version}`);
-  const major = Number(version.nums[0]);
-  if (major < FIRST_MAJOR) continue;
-  if (!releasesByMajor.has(major)) releasesByMajor.set(major, []);
-  releasesByMajor.get(major).push({ version, npm, date: entry.date });
-}
 
-for (const major of [...majorsWithoutNpm].sort((a, b) => a - b)) {
-  if (major >= FIRST_MAJOR && !releasesByMajor.has(major)) {
-    console.error(`gen-node-versions: no release of major ${major} has a known npm version; left out`);
-  }
-}
-
-const majors = {};
-let releaseCount = 0;
-for (const major of [...releasesByMajor.keys()].sort((a, b) => a - b)) {
-  const plan = schedule[`v${major}`];
-  if (!plan || !plan.start || !plan.end) {
-    console.error(`gen-node-versions: major ${major} has no start and end in the schedule; left out`);
-    continue;
-  }
-  const releases = releasesByMajor.get(major).sort((a, b) => compareVersions(a.version, b.version));
-  for (let i = 1; i < releases.length; i++) {
-    if (releases[i].date < releases[i - 1].date) {
-      console.error(`gen-node-versions: note: ${releases[i].version.text} is dated before ${releases[i - 1].version.text}`);
+  for (const major of [...majorsWithoutNpm].sort((a, b) => a - b)) {
+    if (major >= FIRST_MAJOR && !releasesByMajor.has(major)) {
+      notes.push(`no release of major ${major} has a known npm version; left out`);
     }
   }
-  const npmMin = releases.map((r) => r.npm).reduce((m, v) => (compareVersions(v, m) < 0 ? v : m));
-  const first = releases[0];
-  const last = releases[releases.length - 1];
-  const line = {
-    major,
-    status: null,
-    lts_codename: plan.lts ? (plan.codename ?? '') : null,
-    start: plan.start,
-    lts_start: plan.lts ?? null,
-    maintenance_start: plan.maintenance ?? null,
-    end: plan.end,
-    lowest: first.version.text,
-    highest: last.version.text,
-    npm_at_lowest: first.npm.text,
-    npm_at_highest: last.npm.text,
-    npm_min_in_major: npmMin.text,
-    releases: releases.map((r) => ({ version: r.version.text, npm: r.npm.text, date: r.date })),
-  };
-  for (const day of [line.start, line.lts_start, line.maintenance_start, line.end]) {
-    if (day !== null && !DAY.test(day)) fail(`unreadable schedule date ${day} of v${major}`);
+
+  const majors = {};
+  let releaseCount = 0;
+  for (const major of [...releasesByMajor.keys()].sort((a, b) => a - b)) {
+    const plan = schedule[`v${major}`];
+    if (!plan || !plan.start || !plan.end) {
+      notes.push(`major ${major} has no start and end in the schedule; left out`);
+      continue;
+    }
+    const releases = releasesByMajor.get(major).sort((a, b) => compareVersions(a.version, b.version));
+    for (let i = 1; i < releases.length; i++) {
+      if (releases[i].date < releases[i - 1].date) {
+        notes.push(`${releases[i].version.text} is dated before ${releases[i - 1].version.text}`);
+      }
+    }
+    const npmMin = releases.map((r) => r.npm).reduce((m, v) => (compareVersions(v, m) < 0 ? v : m));
+    const first = releases[0];
+    const last = releases[releases.length - 1];
+    const line = {
+      major,
+      status: null,
+      lts_codename: plan.lts ? (plan.codename ?? '') : null,
+      start: plan.start,
+      lts_start: plan.lts ?? null,
+      maintenance_start: plan.maintenance ?? null,
+      end: plan.end,
+      lowest: first.version.text,
+      highest: last.version.text,
+      npm_at_lowest: first.npm.text,
+      npm_at_highest: last.npm.text,
+      npm_min_in_major: npmMin.text,
+      releases: releases.map((r) => ({ version: r.version.text, npm: r.npm.text, date: r.date })),
+    };
+    for (const day of [line.start, line.lts_start, line.maintenance_start, line.end]) {
+      if (day !== null && !DAY.test(day)) fail(`unreadable schedule date ${day} of v${major}`);
+    }
+    line.status = statusOn(gathered.day, line);
+    majors[major] = line;
+    releaseCount += releases.length;
   }
-  line.status = statusOn(gathered.day, line);
-  majors[major] = line;
-  releaseCount += releases.length;
+
+  const keys = Object.keys(majors).map(Number);
+  keys.forEach((k, i) => {
+    if (k !== FIRST_MAJOR + i) fail(`major ${FIRST_MAJOR + i} is missing`);
+  });
+
+  notes.push(`majors ${keys[0]} to ${keys[keys.length - 1]}, ${releaseCount} releases, fetched_at ${gathered.instant}`);
+  const table = { schema_version: 1, fetched_at: gathered.instant, majors };
+  return { text: `${JSON.stringify(table, null, 2)}\n`, notes };
 }
 
-const keys = Object.keys(majors).map(Number);
-keys.forEach((k, i) => {
-  if (k !== FIRST_MAJOR + i) fail(`major ${FIRST_MAJOR + i} is missing`);
-});
-
-const table = { schema_version: 1, fetched_at: gathered.instant, majors };
-writeFileSync(outPath, `${JSON.stringify(table, null, 2)}\n`);
-console.error(
-  `gen-node-versions: majors ${keys[0]} to ${keys[keys.length - 1]}, ${releaseCount} releases, fetched_at ${gathered.instant}`,
-);
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+  const { text, notes } = generate(join(moduleDir, 'sources'));
+  writeFileSync(join(moduleDir, 'node-versions.json'), text);
+  for (const note of notes) console.error(`gen-node-versions: ${note}`);
+}
