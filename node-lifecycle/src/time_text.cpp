@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace zul::lifecycle::detail {
+namespace zul::lifecycle {
 
 namespace {
 
@@ -13,7 +13,6 @@ constexpr std::string_view kInvalid = "input contains invalid characters";
 constexpr std::string_view kTooShort = "premature end of input";
 constexpr std::string_view kTrailing = "trailing input";
 constexpr std::string_view kOutOfRange = "input is out of range";
-constexpr std::string_view kImpossible = "no possible date and time matching input";
 
 // Reads exactly `width` decimal digits at `pos`.
 std::expected<int, std::string_view> digits(std::string_view text, std::size_t& pos, std::size_t width) {
@@ -45,7 +44,7 @@ std::expected<Date, std::string_view> date_at(std::string_view text, std::size_t
   if (!d) return std::unexpected(d.error());
   if (*m < 1 || *m > 12 || *d < 1 || *d > 31) return std::unexpected(kOutOfRange);
   const Date date = year{*y} / month{static_cast<unsigned>(*m)} / day{static_cast<unsigned>(*d)};
-  if (!date.ok()) return std::unexpected(kImpossible);
+  if (!date.ok()) return std::unexpected(kOutOfRange);
   return date;
 }
 
@@ -114,10 +113,13 @@ std::expected<Date, std::string> parse_date(std::string_view text) {
   return *date;
 }
 
+namespace detail {
+
 std::expected<DateTime, std::string> parse_rfc3339(std::string_view text) {
   auto instant = date_time(text);
   if (!instant) return std::unexpected(std::string(instant.error()));
   return *instant;
 }
 
-}  // namespace zul::lifecycle::detail
+}  // namespace detail
+}  // namespace zul::lifecycle

@@ -1,5 +1,5 @@
 #pragma once
-// Reading the calendar dates and RFC 3339 date-times of the release table.
+// Reading the RFC 3339 date-times of the release table.
 
 #include <expected>
 #include <string>
@@ -8,9 +8,6 @@
 #include "zul/lifecycle/data.h"
 
 namespace zul::lifecycle::detail {
-
-// "YYYY-MM-DD"; an impossible day fails.
-std::expected<Date, std::string> parse_date(std::string_view text);
 
 // "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)", also with "t", "z" or a
 // space for the "T"; converted to UTC. Digits past the ninth fraction digit

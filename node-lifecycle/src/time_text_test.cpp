@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace zul::lifecycle::detail {
+namespace zul::lifecycle {
 namespace {
+
+using detail::parse_rfc3339;
 
 using namespace std::chrono;
 
@@ -46,4 +48,4 @@ TEST(ParseRfc3339, RefusesMalformedAndUnrepresentableInstants) {
 }
 
 }  // namespace
-}  // namespace zul::lifecycle::detail
+}  // namespace zul::lifecycle

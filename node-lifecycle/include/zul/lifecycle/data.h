@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,8 +60,11 @@ struct LifecycleData {
   friend bool operator==(const LifecycleData&, const LifecycleData&) = default;
 };
 
-// "YYYY-MM-DD".
+// "YYYY-MM-DD" and back; an impossible day does not read. The error texts
+// are the date reader's ("input is out of range", "premature end of
+// input", ...).
 std::string format_date(Date date);
+std::expected<Date, std::string> parse_date(std::string_view text);
 
 // Recomputes every major's status for `today`, in place.
 void refresh_lifecycle_statuses(LifecycleData& data, Date today);
