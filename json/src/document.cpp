@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
+// The vector paths load whole aligned blocks, which may reach past the end of
+// the text (never past its page); the address sanitizer would flag those reads.
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/error/error.h>
