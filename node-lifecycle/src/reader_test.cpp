@@ -32,7 +32,7 @@ std::string major_object(std::string_view extra = "", std::vector<std::string_vi
       {"releases", "[" + std::string(kRelease) + R"(, ["22.1.0", "10.7.0-next.0+b.1", "2024-04-30"]])"},
   };
   std::string out = "{" + std::string(extra);
-  bool first = extra.empty();
+  bool first = true;  // `extra` brings its own trailing comma
   for (const auto& [name, value] : fields) {
     if (std::find(drop.begin(), drop.end(), name) != drop.end()) continue;
     if (!first) out += ", ";
