@@ -142,7 +142,7 @@ TEST(ParseLifecycleData, SchemaVersionIsCheckedOnlyAfterAFullRead) {
   ASSERT_TRUE(std::holds_alternative<LifecycleDataError::Json>(shape.error().value));
   EXPECT_EQ(shape.error().message(), "invalid lifecycle data JSON");
   EXPECT_THAT(shape.error().cause().value_or(""), HasSubstr("missing field `fetched_at`"));
-  EXPECT_THAT(shape.error().debug(), ::testing::StartsWith("Json("));
+  EXPECT_EQ(shape.error().debug(), "Json(Error(\"missing field `fetched_at`\", line: 1, column: 35))");
 }
 
 std::string with_major(std::string_view major) { return document("{\"22\": " + std::string(major) + "}"); }
