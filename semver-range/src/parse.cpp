@@ -597,9 +597,10 @@ std::expected<Range, std::string> parse_range(std::string_view text) {
     if (bar == std::string_view::npos) break;
     start = bar + 2;
   }
-  if (out.size() > 1)
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Interval& a, const Interval& b) { return a.lower < b.lower; });
+  // Most texts list their disjuncts in ascending order already.
+  const auto by_lower = [](const Interval& a, const Interval& b) { return a.lower < b.lower; };
+  if (!std::is_sorted(out.begin(), out.end(), by_lower))
+    std::stable_sort(out.begin(), out.end(), by_lower);
   return out;
 }
 
