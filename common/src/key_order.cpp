@@ -124,27 +124,30 @@ Object listed_keys_first(Object object, std::span<const std::string_view> first)
 
 // Strings only, in their order or sorted, each once.
 Array unique_strings(Array array, bool sort) {
-  std::vector<std::string> strings;
+  Array strings;
   strings.reserve(array.size());
   for (Value& element : array) {
-    if (auto* text = std::get_if<std::string>(&element.data)) strings.push_back(std::move(*text));
+    if (std::holds_alternative<std::string>(element.data)) strings.push_back(std::move(element));
   }
+  const auto text = [](const Value& v) -> const std::string& { return std::get<std::string>(v.data); };
   if (sort) {
-    std::sort(strings.begin(), strings.end());
-    strings.erase(std::unique(strings.begin(), strings.end()), strings.end());
-  } else {
-    std::unordered_set<std::string_view> seen;
-    std::vector<std::string> kept;
-    kept.reserve(strings.size());
-    for (std::string& s : strings) {
-      if (seen.insert(s).second) kept.push_back(std::move(s));
-    }
-    strings = std::move(kept);
+    std::sort(strings.begin(), strings.end(), [&](const Value& a, const Value& b) { return text(a) < text(b); });
+    strings.erase(std::unique(strings.begin(), strings.end(),
+                              [&](const Value& a, const Value& b) { return text(a) == text(b); }),
+                  strings.end());
+    return strings;
   }
-  Array out;
-  out.reserve(strings.size());
-  for (std::string& s : strings) out.push_back(Value{std::move(s)});
-  return out;
+  // Views into kept strings only: a kept slot is never moved again.
+  std::unordered_set<std::string_view> seen;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    if (seen.contains(text(strings[i]))) continue;
+    if (kept != i) strings[kept] = std::move(strings[i]);
+    seen.insert(text(strings[kept]));
+    ++kept;
+  }
+  strings.resize(kept);
+  return strings;
 }
 
 Object dev_engines(Object object) {
@@ -203,6 +206,18 @@ Object sort_package_object(Object object) {
   for (Member* member : plain) out.push_back(std::move(*member));
   for (Member* member : underscored) out.push_back(std::move(*member));
   return out;
+}
+
+std::expected<std::string, json::Error> sort_package_keys(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool marked = text.starts_with(kByteOrderMark);
+  if (marked) text.remove_prefix(kByteOrderMark.size());
+  const std::string body(text);
+  auto document = json::parse(body);
+  if (!document) return std::unexpected(std::move(document.error()));
+  std::string sorted = render_sorted_package(json::to_tree(*document->root()));
+  if (marked) sorted.insert(0, kByteOrderMark);
+  return sorted;
 }
 
 std::string render_sorted_package(Value document) {

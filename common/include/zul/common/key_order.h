@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "zul/json/document.h"
 #include "zul/json/tree.h"
 
 namespace zul::common {
@@ -69,6 +70,6 @@ std::string render_sorted_package(json::tree::Value document);
 
 // Reads `text` (one JSON value, an optional byte-order mark first) and
 // returns its sorted form, the byte-order mark kept.
-//std::expected<std::string, json::ParseError> sort_package_keys(std::string_view text);
+std::expected<std::string, json::Error> sort_package_keys(std::string_view text);
 
 }  // namespace zul::common
