@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zul/json/document.h"
+
 namespace zul::json {
 
 namespace {
@@ -36,55 +38,22 @@ void append_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// The shortest digits that read back, laid out by decimal exponent E:
-// plain for E in -5..15 (whole values get ".0"), d.ddde±E otherwise.
+// The shortest digits that read back; with Plus a positive exponent gets
+// its sign ("1e+16").
 void append_float(std::string& out, double value, ExponentSign exponent_sign) {
   // The reader refuses non-finite numbers; keep the output JSON regardless.
   if (!std::isfinite(value)) {
     out += "null";
     return;
   }
-  char buffer[32];
-  const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  if (text.front() == '-') {
-    out += '-';
-    text.remove_prefix(1);
-  }
+  const std::string text = format_float(value);
   const std::size_t e = text.find('e');
-  const std::string_view mantissa = text.substr(0, e);
-  int exponent = 0;
-  std::string_view exponent_text = text.substr(e + 1);
-  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
-  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-
-  if (exponent < -5 || exponent > 15) {
-    out += mantissa;
-    out += 'e';
-    if (exponent >= 0 && exponent_sign == ExponentSign::Plus) out += '+';
-    out += std::to_string(exponent);
-    return;
-  }
-  // mantissa is "d" or "d.ddd"
-  const char lead = mantissa.front();
-  const std::string_view rest = mantissa.size() > 2 ? mantissa.substr(2) : std::string_view{};
-  if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += lead;
-    out += rest;
-    return;
-  }
-  const auto whole = static_cast<std::size_t>(exponent);  // digits after the lead one
-  out += lead;
-  if (rest.size() <= whole) {
-    out += rest;
-    out.append(whole - rest.size(), '0');
-    out += ".0";
+  if (exponent_sign == ExponentSign::Plus && e != std::string::npos && text[e + 1] != '-') {
+    out.append(text, 0, e + 1);
+    out += '+';
+    out.append(text, e + 1);
   } else {
-    out += rest.substr(0, whole);
-    out += '.';
-    out += rest.substr(whole);
+    out += text;
   }
 }
 

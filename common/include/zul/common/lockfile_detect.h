@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zul/common/engines.h"
-#include "zul/common/project_error.h"
+#include "zul/common/package_json.h"
 
 namespace zul::common {
 

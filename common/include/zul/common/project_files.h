@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "zul/common/package_json.h"
-#include "zul/common/project_error.h"
 #include "zul/json/tree.h"
 
 namespace zul::common {
