@@ -4,7 +4,7 @@
 
 #include "zul/common/key_order.h"
 #include "zul/common/text_file.h"
-#include "zul/json/document.h"
+#include "zul/json/read.h"
 #include "zul/json/indent.h"
 #include "zul/json/writer.h"
 
@@ -15,10 +15,14 @@ std::expected<PackageJsonFile, ProjectError> load_package_json(const fs::path& p
   auto text = read_text_file(path);
   if (!text) return std::unexpected(ProjectError::io(path, text.error()));
   std::string indent = json::detect_indent(*text);
-  // One read serves both the typed fields and the document.
-  auto read = read_package_json(*text);
-  if (!read) return std::unexpected(ProjectError::package_json_parse(std::move(read.error())));
-  return PackageJsonFile{path, std::move(indent), std::move(read->manifest), json::to_tree(read->root)};
+  // One read of the text serves both the typed fields and the document.
+  auto file = json::read(*text, [&](json::Value root) -> json::Result<PackageJsonFile> {
+    auto manifest = read_package_json(root);
+    if (!manifest) return std::unexpected(std::move(manifest.error()));
+    return PackageJsonFile{path, std::move(indent), std::move(*manifest), json::to_tree(root)};
+  });
+  if (!file) return std::unexpected(ProjectError::package_json_parse(std::move(file.error())));
+  return std::move(*file);
 }
 
 std::expected<void, std::error_code> write_package_json(const PackageJsonFile& file, bool sort) {
