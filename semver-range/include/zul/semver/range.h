@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zul/semver/version.h"
 
@@ -16,6 +18,11 @@ enum class BoundOp { Ge, Gt, Lt, Le };
 
 // One comparator set as a span of versions. lower 0.0.0 with Ge means no lower
 // bound; upper_op is set exactly when upper is.
+//
+// A bound made by adding 1 to a component at the 64-bit maximum carries into
+// the next component (1.2.18446744073709551615 is followed by 1.3.0); past the
+// largest major there is no upper bound, so ^18446744073709551615.0.0 reads as
+// >=18446744073709551615.0.0, and >18446744073709551615 holds no version.
 struct Interval {
   Version lower;
   BoundOp lower_op = BoundOp::Ge;
@@ -29,41 +36,63 @@ struct Interval {
 Interval any_interval();
 
 // The "||" alternatives of a range. Holds one Interval without a heap
-// allocation; more spill to the heap.
+// allocation; from the second one on, all of them live on the heap.
 class Range {
  public:
   Range() = default;
   Range(std::initializer_list<Interval> items);
 
-  std::size_t size() const;
-  bool empty() const;
-  const Interval& operator[](std::size_t i) const;
-  Interval& operator[](std::size_t i);
-  const Interval* begin() const;
-  const Interval* end() const;
-  Interval* begin();
-  Interval* end();
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Interval& operator[](std::size_t i) const { return begin()[i]; }
+  Interval& operator[](std::size_t i) { return begin()[i]; }
+  const Interval& front() const { return *begin(); }
+  const Interval* begin() const { return size_ <= 1 ? &inline_ : heap_.data(); }
+  const Interval* end() const { return begin() + size_; }
+  Interval* begin() { return size_ <= 1 ? &inline_ : heap_.data(); }
+  Interval* end() { return begin() + size_; }
   void push_back(Interval i);
 
   friend bool operator==(const Range& a, const Range& b);
-  // (implementation-defined storage follows)
+
+ private:
+  Interval inline_;             // the element while size_ <= 1
+  std::vector<Interval> heap_;  // every element once size_ >= 2
+  std::size_t size_ = 0;
 };
 
 enum class Precision { Major, Minor, Patch };
 std::string_view precision_name(Precision p);  // "major", "minor", "patch"
+// The inverse of precision_name; nothing for any other text.
+std::optional<Precision> parse_precision(std::string_view text);
 
 // Parsing; the error is the message of the first failing disjunct.
 std::expected<Range, std::string> parse_range(std::string_view text);
 
-// Membership with the pre-release rule.
+// Membership with the pre-release rule: a pre-release version is only held
+// by an interval with a bound that has a pre-release on the same
+// major.minor.patch.
 bool interval_contains(const Interval& i, const Version& v);
 bool range_contains(const Range& r, const Version& v);
 
-// Algebra.
+// Algebra, on the version order alone (no pre-release rule).
 bool interval_is_empty(const Interval& i);
 bool ranges_intersect(const Range& a, const Range& b);
+// Every non-empty interval of a lies inside a single interval of b.
 bool range_is_subset(const Range& a, const Range& b);
+// The most restrictive range of the two: a copy of one when it lies in the
+// other, a copy of a when they share no version, else the per-major pieces of
+// the pairwise intersections in pair order.
 Range intersect_ranges(const Range& a, const Range& b);
+
+// Intervals spanning more majors than this are not cut into per-major pieces:
+// split_interval_by_major returns them whole, and so printing and
+// intersection treat them as one piece. When the pieces of the two ranges of
+// an intersection would form more than kMaxPiecePairs pairs, both ranges are
+// intersected interval by interval instead. Either way the result holds the
+// same versions; ranges below both limits get the exact per-major pieces.
+inline constexpr std::uint64_t kMaxSplitMajors = 256;
+inline constexpr std::uint64_t kMaxPiecePairs = 1u << 16;
 
 // Printing.
 Range split_interval_by_major(const Interval& i);

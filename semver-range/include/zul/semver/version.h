@@ -11,11 +11,10 @@
 namespace zul::semver {
 
 // One dot-separated pre-release identifier: numeric ones compare as numbers
-// and rank below alphanumeric ones.
+// (of any length) and rank below alphanumeric ones.
 struct PreId {
   bool numeric = false;
-  std::uint64_t number = 0;  // valid when numeric
-  std::string text;          // the identifier as written
+  std::string text;  // the identifier as written
   friend bool operator==(const PreId&, const PreId&) = default;
 };
 
@@ -23,8 +22,8 @@ struct Version {
   std::uint64_t major = 0;
   std::uint64_t minor = 0;
   std::uint64_t patch = 0;
-  std::vector<PreId> pre;   // empty: no pre-release
-  std::string build;        // empty: no build metadata
+  std::vector<PreId> pre;  // empty: no pre-release
+  std::string build;       // empty: no build metadata
 
   // Strict parse: three numeric components without leading zeros, optional
   // "-" pre-release and "+" build, no "v", no whitespace. The error is a
@@ -34,6 +33,8 @@ struct Version {
   bool has_pre() const { return !pre.empty(); }
   // major.minor.patch[-pre][+build]
   std::string to_string() const;
+  // Appends to_string() to out.
+  void append_to(std::string& out) const;
 
   // Full order: numbers, then pre-release precedence, then build metadata, so
   // two versions are equal only when their builds are identical too.
