@@ -37,6 +37,13 @@ inline std::optional<Version> next_patch(std::uint64_t major, std::uint64_t mino
   return release(major, minor, patch + 1);
 }
 
+// Sets an exclusive upper bound, or none when there is no next version.
+inline void set_upper(Interval& i, std::optional<Version> upper) {
+  if (!upper) return;
+  i.upper = std::move(upper);
+  i.upper_op = BoundOp::Lt;
+}
+
 // [lower, upper) when upper is set, else [lower, +inf).
 inline Interval half_open(Version lower, std::optional<Version> upper) {
   Interval i;

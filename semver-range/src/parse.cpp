@@ -37,6 +37,7 @@ std::size_t space_prefix(std::string_view s) {
 
 // Length of the Unicode White_Space character that ends text, or 0.
 std::size_t space_suffix(std::string_view s) {
+  if (!s.empty() && static_cast<unsigned char>(s.back()) < 0x80) return space_prefix(s.substr(s.size() - 1));
   for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
     if (space_prefix(s.substr(s.size() - n)) == n) return n;
   return 0;
@@ -175,13 +176,22 @@ std::expected<Version, std::string> parse_full_version(std::string_view text) {
 
 // ------------------------------------------------------------------ intervals
 
-Interval exact_interval(Version v) {
-  if (v.has_pre()) {
-    Version upper = v;
-    return closed(std::move(v), std::move(upper));
+// The bounds of an exact version: [v, v] for a pre-release, else the next
+// patch exclusive. i holds v as its lower bound and no upper bound.
+void exact_interval(Interval& i) {
+  if (i.lower.has_pre()) {
+    i.upper = i.lower;
+    i.upper_op = BoundOp::Le;
+    return;
   }
-  auto upper = next_patch(v.major, v.minor, v.patch);
-  return half_open(std::move(v), std::move(upper));
+  set_upper(i, next_patch(i.lower.major, i.lower.minor, i.lower.patch));
+}
+
+Interval exact_interval(Version v) {
+  Interval i;
+  i.lower = std::move(v);
+  exact_interval(i);
+  return i;
 }
 
 Interval greater_than(Version v) {
@@ -208,42 +218,47 @@ Interval nothing() {
 
 enum class ComparatorOp { Caret, Tilde, Ge, Gt, Lt, Le, Exact };
 
-Interval interval_from_op(ComparatorOp op, Version v) {
+// Puts the bounds of op around the version in i.lower; i is otherwise the
+// any interval.
+void interval_from_op(ComparatorOp op, Interval& i) {
+  const Version& v = i.lower;
   switch (op) {
-    case ComparatorOp::Caret: {
-      auto upper = v.major > 0   ? next_major(v.major)
+    case ComparatorOp::Caret:
+      set_upper(i, v.major > 0   ? next_major(v.major)
                    : v.minor > 0 ? next_minor(0, v.minor)
-                                 : next_patch(0, 0, v.patch);
-      return half_open(std::move(v), std::move(upper));
-    }
-    case ComparatorOp::Tilde: {
-      auto upper = next_minor(v.major, v.minor);
-      return half_open(std::move(v), std::move(upper));
-    }
+                                 : next_patch(0, 0, v.patch));
+      return;
+    case ComparatorOp::Tilde:
+      set_upper(i, next_minor(v.major, v.minor));
+      return;
     case ComparatorOp::Ge:
-      return half_open(std::move(v), std::nullopt);
+      return;
     case ComparatorOp::Gt:
-      return greater_than(std::move(v));
+      i.lower_op = BoundOp::Gt;
+      return;
     case ComparatorOp::Lt:
-      return below(std::move(v), BoundOp::Lt);
     case ComparatorOp::Le:
-      return below(std::move(v), BoundOp::Le);
+      i.upper = std::move(i.lower);
+      i.upper_op = op == ComparatorOp::Lt ? BoundOp::Lt : BoundOp::Le;
+      i.lower = Version{};
+      return;
     case ComparatorOp::Exact:
-      break;
+      exact_interval(i);
+      return;
   }
-  return exact_interval(std::move(v));
 }
 
-// One operator and a full version in a single pass; nothing for any text it
-// does not cover, which the general reader then handles.
-std::optional<Interval> parse_comparator_fast(std::string_view s) {
+// One operator and a full version in a single pass, written into out (which
+// starts as the any interval); false for any text it does not cover, which
+// the general reader then handles, leaving out to be overwritten.
+bool parse_comparator_fast(std::string_view s, Interval& out) {
   std::size_t i = 0;
   const auto skip_space = [&] {
     while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
   };
   const auto digit = [&] { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
   skip_space();
-  if (i == s.size()) return std::nullopt;
+  if (i == s.size()) return false;
   ComparatorOp op = ComparatorOp::Exact;
   const char c = s[i];
   const bool second_eq = i + 1 < s.size() && s[i + 1] == '=';
@@ -259,31 +274,35 @@ std::optional<Interval> parse_comparator_fast(std::string_view s) {
   } else if (c == '=') {
     ++i;
   } else if (!(digit() || c == 'v' || c == 'V')) {
-    return std::nullopt;
+    return false;
   }
   skip_space();
-  if (i == s.size()) return std::nullopt;
+  if (i == s.size()) return false;
   if (s[i] == 'v' || s[i] == 'V') ++i;
 
   std::uint64_t n[3];
   for (int k = 0; k < 3; ++k) {
     if (k > 0) {
-      if (i == s.size() || s[i] != '.') return std::nullopt;
+      if (i == s.size() || s[i] != '.') return false;
       ++i;
     }
     const std::size_t start = i;
     while (digit()) ++i;
-    if (i == start) return std::nullopt;
+    if (i == start) return false;
     if (std::from_chars(s.data() + start, s.data() + i, n[k]).ec != std::errc{})
-      return std::nullopt;
+      return false;
   }
-  Version v = release(n[0], n[1], n[2]);
+  Version& v = out.lower;
+  v.major = n[0];
+  v.minor = n[1];
+  v.patch = n[2];
   if (i < s.size()) {
     const std::string_view rest = s.substr(i);
-    if (rest[0] != '-' || rest.find('+') != std::string_view::npos) return std::nullopt;
-    if (!parse_prerelease(rest.substr(1), v.pre)) return std::nullopt;
+    if (rest[0] != '-' || rest.find('+') != std::string_view::npos) return false;
+    if (!parse_prerelease(rest.substr(1), v.pre)) return false;
   }
-  return interval_from_op(op, std::move(v));
+  interval_from_op(op, out);
+  return true;
 }
 
 Result parse_x_range(std::string_view text) {
@@ -366,7 +385,7 @@ bool is_partial_version(std::string_view t) {
 // One whitespace-free comparator token (or an operator joined with its
 // operand).
 Result parse_comparator(std::string_view token) {
-  if (auto fast = parse_comparator_fast(token)) return std::move(*fast);
+  if (Interval fast; parse_comparator_fast(token, fast)) return fast;
   std::string_view t = cut_build(strip_v_prefix(token));
   if (t.empty() || is_wild(t)) return any_interval();
 
@@ -527,28 +546,34 @@ class Tokens {
   std::size_t pos_ = 0;
 };
 
-Result parse_comparator_set(std::string_view piece) {
+// Reads one "||" piece into out, which starts as the any interval.
+std::expected<void, std::string> parse_comparator_set(std::string_view piece, Interval& out) {
   const std::string_view p = trim(piece);
-  if (p.empty() || is_wild(p)) return any_interval();
+  if (p.empty() || is_wild(p)) return {};
+  const auto take = [&](Result r) -> std::expected<void, std::string> {
+    if (!r) return std::unexpected(std::move(r.error()));
+    out = std::move(*r);
+    return {};
+  };
   if (std::string_view("<=>^~").find(p[0]) == std::string_view::npos) {
     if (const std::size_t at = p.find(" - "); at != std::string_view::npos)
-      return parse_hyphen(p, at);
+      return take(parse_hyphen(p, at));
   }
-  if (auto fast = parse_comparator_fast(p)) return std::move(*fast);
+  if (parse_comparator_fast(p, out)) return {};
 
   Tokens tokens(p);
   const auto first = tokens.next();
-  if (!first) return any_interval();
   auto second = tokens.next();
-  if (!second) return parse_comparator(*first);
+  if (!first) return take(any_interval());
+  if (!second) return take(parse_comparator(*first));
 
-  Interval acc = any_interval();
+  out = any_interval();
   for (std::optional<std::string_view> t = first; t; t = second, second = tokens.next()) {
     auto c = parse_comparator(*t);
-    if (!c) return c;
-    fold(acc, std::move(*c));
+    if (!c) return std::unexpected(std::move(c.error()));
+    fold(out, std::move(*c));
   }
-  return acc;
+  return {};
 }
 
 }  // namespace
@@ -559,7 +584,7 @@ std::expected<Range, std::string> parse_range(std::string_view text) {
   const std::string_view t = trim(text);
   Range out;
   if (t.empty() || is_wild(t)) {
-    out.push_back(any_interval());
+    out.emplace_back();
     return out;
   }
   std::size_t start = 0;
@@ -567,15 +592,15 @@ std::expected<Range, std::string> parse_range(std::string_view text) {
     const std::size_t bar = t.find("||", start);
     const std::string_view piece =
         t.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-    auto i = parse_comparator_set(piece);
-    if (!i) return std::unexpected(std::move(i.error()));
-    out.push_back(std::move(*i));
+    if (auto ok = parse_comparator_set(piece, out.emplace_back()); !ok)
+      return std::unexpected(std::move(ok.error()));
     if (bar == std::string_view::npos) break;
     start = bar + 2;
   }
-  if (out.size() > 1)
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Interval& a, const Interval& b) { return a.lower < b.lower; });
+  // Most texts list their disjuncts in ascending order already.
+  const auto by_lower = [](const Interval& a, const Interval& b) { return a.lower < b.lower; };
+  if (!std::is_sorted(out.begin(), out.end(), by_lower))
+    std::stable_sort(out.begin(), out.end(), by_lower);
   return out;
 }
 

@@ -209,6 +209,22 @@ TEST(RangeStorage, GrowsPastTheInlineInterval) {
   EXPECT_EQ(notation(r), "[1.0.0, 2.0.0), [2.0.0, 3.0.0), [3.0.0, 4.0.0), [0.0.0, +inf)");
   EXPECT_NE(r, copy);
   EXPECT_EQ(copy, range_of("1 || 2 || 3"));
+
+  // A moved-from range is empty and fills again from its inline slot.
+  for (Range* from : {&r, &copy}) {
+    Range moved = std::move(*from);
+    EXPECT_EQ(moved.size(), from == &r ? 4u : 3u);
+    EXPECT_TRUE(from->empty());
+    EXPECT_EQ(from->begin(), from->end());
+    from->push_back(moved[2]);
+    EXPECT_EQ(notation(from->emplace_back()), "[0.0.0, +inf)");
+    EXPECT_EQ(notation(*from), "[3.0.0, 4.0.0), [0.0.0, +inf)");
+  }
+  Range single = range_of("1.2.3-rc.1");
+  Range target = range_of("^1 || ^2");
+  target = std::move(single);
+  EXPECT_EQ(notation(target), "[1.2.3-rc.1, 1.2.3-rc.1]");
+  EXPECT_EQ(notation(single.emplace_back()), "[0.0.0, +inf)");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zul/semver/range.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zul::semver {
 
@@ -8,18 +9,43 @@ Range::Range(std::initializer_list<Interval> items) {
   for (const Interval& i : items) push_back(i);
 }
 
-void Range::push_back(Interval i) {
-  if (size_ == 0) {
-    inline_ = std::move(i);
-  } else {
-    if (size_ == 1) {
-      heap_.reserve(4);
-      heap_.push_back(std::move(inline_));
-    }
-    heap_.push_back(std::move(i));
-  }
-  ++size_;
+Range::Range(Range&& other) noexcept
+    : inline_(std::move(other.inline_)),
+      heap_(std::move(other.heap_)),
+      size_(std::exchange(other.size_, 0)) {
+  other.heap_.clear();
 }
+
+Range& Range::operator=(Range&& other) noexcept {
+  if (this != &other) {
+    inline_ = std::move(other.inline_);
+    heap_ = std::move(other.heap_);
+    size_ = std::exchange(other.size_, 0);
+    other.heap_.clear();
+  }
+  return *this;
+}
+
+Interval& Range::emplace_back() {
+  ++size_;
+  if (size_ == 1) {
+    // Back to the any interval without giving up the buffers it holds.
+    inline_.lower.major = inline_.lower.minor = inline_.lower.patch = 0;
+    inline_.lower.pre.clear();
+    inline_.lower.build.clear();
+    inline_.lower_op = BoundOp::Ge;
+    inline_.upper.reset();
+    inline_.upper_op.reset();
+    return inline_;
+  }
+  if (size_ == 2) {
+    heap_.reserve(4);
+    heap_.push_back(std::move(inline_));
+  }
+  return heap_.emplace_back();
+}
+
+void Range::push_back(Interval i) { emplace_back() = std::move(i); }
 
 bool operator==(const Range& a, const Range& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());

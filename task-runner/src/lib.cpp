@@ -45,6 +45,7 @@ struct Bar {
   std::string message;
   std::size_t frame = 0;
   bool spinning = true;  // false once finished: the line is "  {msg}"
+  bool raw = false;      // a line of the command's own, drawn as it is
   bool open = true;      // false once finished or dropped: the line never changes again
   bool stop = false;
   std::condition_variable wake;
@@ -71,7 +72,9 @@ struct Group {
     if (on_screen > 0) out += fmt::format("\r\x1b[{}A", on_screen);
     for (const auto& bar : live) {
       out += "\r\x1b[2K";
-      if (bar->spinning) {
+      if (bar->raw) {
+        out += bar->message;
+      } else if (bar->spinning) {
         auto frame = kFrames.substr(bar->frame % kFrameCount * kFrameBytes, kFrameBytes);
         out += fmt::format("  {} {}\n", term::paint(frame, term::cyan()), bar->message);
       } else {
@@ -176,6 +179,19 @@ void TaskRunner::finish_skipped(Step step, std::string_view text, std::string_vi
 
 void TaskRunner::finish_failed(Step step, std::string_view text) const {
   finish(std::move(step), fmt::format("{} {}", term::paint("✗", term::red()), text));
+}
+
+void TaskRunner::write_line(std::string_view text) const {
+  if (mode_ == OutputMode::Silent) return;
+  if (!group_->draws) return write_all(fd_, text);
+  auto line = std::make_shared<detail::Bar>();
+  line->message = std::string(text);
+  line->raw = true;
+  line->spinning = false;
+  line->open = false;
+  std::lock_guard lock(group_->mu);
+  group_->live.push_back(std::move(line));
+  group_->draw_locked(true);
 }
 
 }  // namespace zul::task_runner

@@ -43,6 +43,7 @@ void every_kind_of_step(const TaskRunner& runner) {
                         "Enabling engine-strict in .npmrc", "already enabled");
   runner.finish_failed(runner.start_step("Detecting lockfile..."), "Detecting lockfile");
   auto dropped = runner.start_step("Parsing lockfile...");
+  runner.write_line("  warning: x\n");
 }
 
 TEST(TaskRunner, LinesOfEachMode) {
@@ -53,18 +54,18 @@ TEST(TaskRunner, LinesOfEachMode) {
        "  ▸ Enabling engine-strict in .npmrc...\n"
        "  ⊘ Enabling engine-strict in .npmrc [skipped: already enabled]\n"
        "  ▸ Detecting lockfile...\n  ✗ Detecting lockfile\n"
-       "  ▸ Parsing lockfile...\n"},
+       "  ▸ Parsing lockfile...\n  warning: x\n"},
       {OutputMode::Plain,
        "  Reading package.json...\n  Read package.json\n"
        "  Enabling engine-strict in .npmrc...\n"
        "  Enabling engine-strict in .npmrc [skipped: already enabled]\n"
        "  Detecting lockfile...\n  ✗ Detecting lockfile\n"
-       "  Parsing lockfile...\n"},
+       "  Parsing lockfile...\n  warning: x\n"},
       // Not a terminal: no animation, each end line once.
       {OutputMode::Spinner,
        "  ✓ Read package.json\n"
        "  ⊘ Enabling engine-strict in .npmrc [skipped: already enabled]\n"
-       "  ✗ Detecting lockfile\n"},
+       "  ✗ Detecting lockfile\n  warning: x\n"},
       {OutputMode::Silent, ""},
   };
   for (const auto& [mode, expected] : cases) {
@@ -82,7 +83,7 @@ TEST(TaskRunner, MarksAreStyledWhenColoursAreOn) {
             "  \x1b[33m⊘\x1b[0m Enabling engine-strict in .npmrc \x1b[2m[skipped: already enabled]\x1b[0m\n"
             "  \x1b[2m▸\x1b[0m Detecting lockfile...\n"
             "  \x1b[31m✗\x1b[0m Detecting lockfile\n"
-            "  \x1b[2m▸\x1b[0m Parsing lockfile...\n");
+            "  \x1b[2m▸\x1b[0m Parsing lockfile...\n  warning: x\n");
   // Plain lines carry no style except the failure mark.
   auto plain = capture(OutputMode::Plain, every_kind_of_step);
   EXPECT_NE(plain.find("  \x1b[31m✗\x1b[0m Detecting lockfile\n"), std::string::npos);
@@ -130,6 +131,7 @@ TEST(TaskRunner, SpinnerAnimatesOnATerminalAndKeepsFinishedLines) {
       auto computing = runner.start_step("Computing engine constraints...");
       std::this_thread::sleep_for(500ms);
       runner.finish_failed(runner.start_step("Refreshing lifecycle cache..."), "Refreshing lifecycle cache");
+      runner.write_line("  warning: no refresh\n");
       std::this_thread::sleep_for(300ms);
       runner.finish_ok(std::move(computing), "Computed engine constraints");
       auto dropped = runner.start_step("Updating lockfile...");
@@ -161,12 +163,14 @@ TEST(TaskRunner, SpinnerAnimatesOnATerminalAndKeepsFinishedLines) {
   EXPECT_GE(frames.size(), 4u);
 
   auto screen = screen_after(out);
-  ASSERT_EQ(screen.size(), 3u) << out;
+  ASSERT_EQ(screen.size(), 4u) << out;
   EXPECT_EQ(screen[0], "  ✓ Computed engine constraints");
   EXPECT_EQ(screen[1], "  ✗ Refreshing lifecycle cache");
+  // A line written while a spinner runs survives its redraws.
+  EXPECT_EQ(screen[2], "  warning: no refresh");
   // The dropped step stops with its running text and no mark.
-  EXPECT_EQ(screen[2].substr(0, 2), "  ");
-  EXPECT_EQ(screen[2].substr(5), " Updating lockfile...");
+  EXPECT_EQ(screen[3].substr(0, 2), "  ");
+  EXPECT_EQ(screen[3].substr(5), " Updating lockfile...");
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {"a\xFF" "b", 3},          // a stray byte counts one column
   };
   for (const auto& [text, width] : cases) EXPECT_EQ(display_width(text), width) << text;
+  EXPECT_TRUE(is_utf8("日本 →"));
+  EXPECT_FALSE(is_utf8("a\xFF"));
+  EXPECT_FALSE(is_utf8("\xE2\x86"));  // cut short
+  EXPECT_EQ(utf8_lossy("a\xFF→"), "a\uFFFD→");
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ class Range {
  public:
   Range() = default;
   Range(std::initializer_list<Interval> items);
+  Range(const Range&) = default;
+  Range& operator=(const Range&) = default;
+  Range(Range&& other) noexcept;
+  Range& operator=(Range&& other) noexcept;
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -52,11 +56,14 @@ class Range {
   Interval* begin() { return size_ <= 1 ? &inline_ : heap_.data(); }
   Interval* end() { return begin() + size_; }
   void push_back(Interval i);
+  // Appends the any interval and returns it, to be filled in place; the
+  // reference lasts until the next append.
+  Interval& emplace_back();
 
   friend bool operator==(const Range& a, const Range& b);
 
  private:
-  Interval inline_;             // the element while size_ <= 1
+  Interval inline_;             // the element while size_ == 1
   std::vector<Interval> heap_;  // every element once size_ >= 2
   std::size_t size_ = 0;
 };

@@ -60,6 +60,11 @@ class TaskRunner {
   // The error itself is not shown here; the command prints it once at the end.
   void finish_failed(Step step, std::string_view text) const;
 
+  // Writes a line of the command's own (`text` ends in a line feed) to the
+  // runner's stream, unless Silent. While spinner lines are drawn it goes
+  // into the group below them, so a redraw cannot overwrite it.
+  void write_line(std::string_view text) const;
+
  private:
   void finish(Step step, const std::string& line) const;
 

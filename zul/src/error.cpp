@@ -1,0 +1,16 @@
+#include "zul/cli/error.h"
+
+namespace zul::cli {
+
+std::string RunError::full_text() const {
+  std::string out = message;
+  for (const auto& cause : causes) {
+    out += ": ";
+    out += cause;
+  }
+  return out;
+}
+
+RunError os_error(std::string context, const std::error_code& ec) { return {std::move(context), {ec.message()}}; }
+
+}  // namespace zul::cli

@@ -1,0 +1,93 @@
+#include "zul/cli/release_data.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "zul/cli/files.h"
+#include "zul/lifecycle/load.h"
+#include "zul/lifecycle/reader.h"
+#include "zul/term/term.h"
+
+namespace zul::cli {
+
+namespace {
+
+constexpr std::int64_t kDefaultMaxAgeDays = 180;
+
+// A set, non-empty, valid UTF-8 value of `name`.
+std::optional<std::string_view> usable_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0' || !term::is_utf8(v)) return std::nullopt;
+  return std::string_view(v);
+}
+
+std::string display_path(const std::filesystem::path& path) { return term::utf8_lossy(path.native()); }
+
+}  // namespace
+
+std::optional<std::filesystem::path> cache_folder(const Args& args) {
+  if (args.cache_dir) return *args.cache_dir;
+  if (auto xdg = usable_env("XDG_CACHE_HOME")) return std::filesystem::path(*xdg) / "mevo";
+  if (auto home = usable_env("HOME")) return std::filesystem::path(*home) / ".cache/mevo";
+  return std::nullopt;
+}
+
+std::expected<lifecycle::LifecycleData, RunError> load_lifecycle_data(const Args& args, lifecycle::Date today) {
+  if (args.node_data) {
+    auto text = read_text_file(*args.node_data);
+    if (!text) return std::unexpected(os_error(fmt::format("failed to read {}", display_path(*args.node_data)), text.error()));
+    auto data = lifecycle::parse_lifecycle_data(*text);
+    if (!data) {
+      return std::unexpected(with_cause(fmt::format("failed to parse {}", display_path(*args.node_data)), data.error()));
+    }
+    lifecycle::refresh_lifecycle_statuses(*data, today);
+    return std::move(*data);
+  }
+  if (auto folder = cache_folder(args)) return lifecycle::load_lifecycle_data_with_cache(*folder, today);
+  lifecycle::LifecycleData data = lifecycle::load_builtin_lifecycle_data();
+  lifecycle::refresh_lifecycle_statuses(data, today);
+  return data;
+}
+
+std::int64_t max_data_age_days() {
+  const char* raw = std::getenv("MEVO_ZUL_MAX_DATA_AGE_DAYS");
+  if (raw == nullptr || !term::is_utf8(raw)) return kDefaultMaxAgeDays;
+  std::string_view text = raw;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text[0] < '0' || text[0] > '9') return kDefaultMaxAgeDays;
+  // Digits only; "-" is parsed with the digits so that the most negative value fits.
+  std::string digits = negative ? fmt::format("-{}", text) : std::string(text);
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size() || value < 0) return kDefaultMaxAgeDays;
+  return value;
+}
+
+bool check_data_age(bool quiet, bool update, const lifecycle::LifecycleData& data, lifecycle::Date today) {
+  using namespace std::chrono;
+  const std::int64_t days =
+      (sys_days(today) - floor<std::chrono::days>(data.fetched_at)).count();
+  const std::int64_t max = max_data_age_days();
+  if (update && days > max) {
+    if (!quiet) {
+      fmt::print(stderr, "\n  {} lifecycle data is {} days old (max {}). Run `zul --refresh` to update.\n",
+                 term::paint("error:", term::bold_red()), days, max);
+    }
+    return true;
+  }
+  if (!quiet && days > max / 2) {
+    fmt::print(stderr, "  {} lifecycle data is {} days old. Consider running `zul --refresh`.\n",
+               term::paint("warning:", term::bold_yellow()), days);
+  }
+  return false;
+}
+
+}  // namespace zul::cli

@@ -1,0 +1,193 @@
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "zul/cli/files.h"
+#include "zul/cli/release_data.h"
+#include "zul/cli/report.h"
+#include "zul/cli/run.h"
+#include "zul/cli/write_back.h"
+#include "zul/common/detect.h"
+#include "zul/common/lockfile.h"
+#include "zul/common/project_files.h"
+#include "zul/diag/stderr_subscriber.h"
+#include "zul/engine/lifecycle.h"
+#include "zul/lifecycle/data.h"
+#include "zul/task_runner/task_runner.h"
+#include "zul/term/term.h"
+
+namespace zul::cli {
+
+namespace {
+
+using task_runner::OutputMode;
+using task_runner::TaskRunner;
+
+constexpr std::string_view kRefreshUnavailable =
+    "--refresh requires the `refresh` feature; use a released `zul` binary or rebuild with -DZUL_REFRESH=ON";
+
+OutputMode output_mode(const Args& args) {
+  if (args.quiet) return OutputMode::Silent;
+  if (args.verbose) return OutputMode::Plain;
+  if (args.debug) return OutputMode::Marked;
+  return OutputMode::Spinner;
+}
+
+// Only exact engine names count; an empty list means every engine.
+std::vector<engine::Engine> engine_filter(const std::vector<std::string>& texts) {
+  std::vector<engine::Engine> engines;
+  for (const auto& text : texts) {
+    for (auto e : {engine::Engine::Node, engine::Engine::Npm, engine::Engine::Yarn}) {
+      if (text == engine::engine_name(e)) engines.push_back(e);
+    }
+  }
+  return engines;
+}
+
+std::expected<lifecycle::Date, RunError> run_day(const Args& args) {
+  if (!args.today) {
+    auto now = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    return lifecycle::Date(now);
+  }
+  auto day = lifecycle::parse_date(*args.today);
+  if (!day) return std::unexpected(RunError{fmt::format("--today must be YYYY-MM-DD, got {}", *args.today), {day.error()}});
+  return *day;
+}
+
+std::expected<void, RunError> sort_package_json(const TaskRunner& runner, const common::PackageJsonFile& file) {
+  auto step = runner.start_step("Sorting package.json...");
+  if (auto written = common::write_package_json(file, true); !written) {
+    return std::unexpected(with_cause("failed to write package.json", written.error()));
+  }
+  runner.finish_ok(std::move(step), "Sorted package.json");
+  return {};
+}
+
+}  // namespace
+
+std::expected<int, RunError> run(const Args& args) {
+  if (args.debug) diag::install_stderr_subscriber();
+  const TaskRunner runner(output_mode(args));
+
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) return std::unexpected(os_error("failed to get current directory", ec));
+
+  if (args.enable_engine_strict) {
+    auto step = runner.start_step("Enabling engine-strict in .npmrc...");
+    auto changed = common::ensure_npmrc_line(cwd, "engine-strict=true");
+    if (!changed) return std::unexpected(os_error("failed to write .npmrc", changed.error()));
+    if (*changed) runner.finish_ok(std::move(step), "Enabled engine-strict in .npmrc");
+    else runner.finish_skipped(std::move(step), "Enabling engine-strict in .npmrc", "already enabled");
+  }
+
+  auto detecting = runner.start_step("Detecting lockfile...");
+  auto detected = common::detect_lockfile(cwd);
+  if (!detected) {
+    runner.finish_failed(std::move(detecting), "Detecting lockfile");
+    return std::unexpected(as_run_error(detected.error()));
+  }
+  runner.finish_ok(std::move(detecting),
+                   fmt::format("Detected {}", term::utf8_lossy(detected->path.filename().native())));
+
+  auto reading = runner.start_step("Reading package.json...");
+  auto package = common::load_package_json(cwd / "package.json");
+  if (!package) {
+    runner.finish_failed(std::move(reading), "Reading package.json");
+    return std::unexpected(as_run_error(package.error()));
+  }
+  runner.finish_ok(std::move(reading), "Read package.json");
+
+  const bool yarn = detected->kind == common::LockfileKind::Yarn;
+  auto parsing = runner.start_step("Parsing lockfile...");
+  auto lock_text = read_text_file(detected->path);
+  if (!lock_text) return std::unexpected(os_error("failed to read lockfile", lock_text.error()));
+  auto loaded = common::load_lockfile(detected->kind, detected->path, *lock_text);
+  if (!loaded) {
+    runner.finish_failed(std::move(parsing), yarn ? "Scanning node_modules" : "Parsing lockfile");
+    return std::unexpected(as_run_error(loaded.error()));
+  }
+  runner.finish_ok(std::move(parsing), yarn ? "Scanned node_modules" : "Parsed lockfile");
+
+  auto computing = runner.start_step("Computing engine constraints...");
+  engine::ComputeInput input;
+  input.package_engines = common::collect_entries(loaded->lockfile());
+  input.engines = engine_filter(args.engines);
+  if (package->manifest.engines) input.root_engines = &*package->manifest.engines;
+  input.precision = args.precision;
+
+  auto today = run_day(args);
+  if (!today) return std::unexpected(today.error());
+
+  if (args.refresh) {
+    runner.finish_failed(runner.start_step("Refreshing lifecycle cache..."), "Refreshing lifecycle cache");
+    if (!args.quiet) {
+      // Through the runner: the computing step's spinner is still being redrawn.
+      runner.write_line(fmt::format("  {} {}\n", term::paint("warning:", term::bold_yellow()), kRefreshUnavailable));
+    }
+  }
+
+  auto data = load_lifecycle_data(args, *today);
+  if (!data) return std::unexpected(data.error());
+
+  const engine::PolicyContext context{
+      .data = *data,
+      .today = *today,
+      .policy = args.node_policy,
+      .npm_precision = args.npm_precision,
+      .allow_eol = args.allow_eol,
+      .npm_coupling = !args.no_bump_npm,
+  };
+  auto policy = engine::apply_lifecycle_policy(input, context);
+  if (!policy) return std::unexpected(RunError{fmt::format("lifecycle rewrite failed: {}", policy.error().message()), {}});
+  runner.finish_ok(std::move(computing), "Computed engine constraints");
+
+  if (check_data_age(args.quiet, args.update, *data, *today)) return 1;
+
+  print_eol_warnings(args.quiet, args.allow_eol, policy->warnings);
+
+  const auto& changes = policy->result.changes;
+  if (args.json) {
+    std::fputs(json_report(*policy).c_str(), stdout);
+    return policy->unsatisfiable ? 3 : (!changes.empty() || !policy->warnings.empty()) ? 1 : 0;
+  }
+
+  if (policy->unsatisfiable) {
+    print_policy_unsatisfiable(args.quiet, *policy);
+    return 3;
+  }
+
+  if (changes.empty()) {
+    if (!args.quiet) print_up_to_date();
+    if (args.sort) {
+      if (auto sorted = sort_package_json(runner, *package); !sorted) return std::unexpected(sorted.error());
+    }
+    return 0;
+  }
+
+  if (!args.quiet) print_change_table(changes);
+  if (args.update) {
+    auto updating = runner.start_step("Updating package.json...");
+    set_engines_in_json(package->document, changes);
+    if (auto written = common::write_package_json(*package, args.sort); !written) {
+      return std::unexpected(with_cause("failed to write package.json", written.error()));
+    }
+    runner.finish_ok(std::move(updating), "Updated package.json");
+    if (detected->kind == common::LockfileKind::Npm) {
+      auto lockfile = runner.start_step("Updating lockfile...");
+      if (auto rewritten = rewrite_lockfile(detected->path, *lock_text, changes); !rewritten) {
+        return std::unexpected(rewritten.error());
+      }
+      runner.finish_ok(std::move(lockfile), "Updated lockfile");
+    }
+    return 1;
+  }
+  if (args.sort) {
+    if (auto sorted = sort_package_json(runner, *package); !sorted) return std::unexpected(sorted.error());
+  }
+  if (!args.quiet) print_upgrade_suggestion(args);
+  return 1;
+}
+
+}  // namespace zul::cli
