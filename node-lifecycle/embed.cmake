@@ -4,17 +4,18 @@
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-# Sixteen bytes per line keeps the generated file readable in a debugger.
-string(REGEX REPLACE "((0x..,){16})" "\\1\n  " bytes "${bytes}")
+# Every byte as a hex escape, so any byte is safe inside the literal; 32 bytes
+# a line, as adjacent literals.
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
+string(REPEAT "\\\\x.." 32 line)
+string(REGEX REPLACE "(${line})" "\\1\"\n  \"" bytes "${bytes}")
+get_filename_component(input_name "${INPUT}" NAME)
 file(WRITE "${OUTPUT}.tmp"
-  "// Generated from ${NAME}'s source file at build time; do not edit.\n"
+  "// Generated from ${input_name} at build time; do not edit.\n"
   "#include <string_view>\n\n"
   "namespace ${NAMESPACE} {\n\n"
-  "namespace {\n"
-  "constexpr char kBytes[${size} + 1] = {\n  ${bytes}0x00};\n"
-  "}  // namespace\n\n"
-  "extern const std::string_view ${NAME}{kBytes, ${size}};\n\n"
+  "extern const std::string_view ${NAME};\n"
+  "constexpr std::string_view ${NAME}{\n  \"${bytes}\", ${size}};\n\n"
   "}  // namespace ${NAMESPACE}\n")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

@@ -22,6 +22,49 @@ std::string Error::message() const {
          std::to_string(position_->column);
 }
 
+std::string Error::debug() const {
+  Position p = position_.value_or(Position{0, 0});
+  return "Error(" + debug_quote(text_) + ", line: " + std::to_string(p.line) + ", column: " +
+         std::to_string(p.column) + ")";
+}
+
+namespace {
+
+void append_hex(std::string& out, unsigned cp) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, cp, 16);
+  out += "\\u{";
+  out.append(buf, r.ptr);
+  out += '}';
+}
+
+}  // namespace
+
+std::string debug_quote(std::string_view s) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          append_hex(out, c);
+        } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+          append_hex(out, static_cast<unsigned char>(s[i + 1]));  // C1 controls
+          ++i;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
 Position Document::position_of(std::size_t offset) const {
   offset = std::min(offset, text_.size());
   std::string_view before = text_.substr(0, offset);

@@ -100,6 +100,12 @@ TEST(Parse, StringsWithoutEscapesBorrowTheText) {
   EXPECT_EQ((*++it).as_string(), "tab\t");
 }
 
+TEST(Error, DebugForm) {
+  EXPECT_EQ(Error("missing field `end`", Position{5, 3}).debug(), "Error(\"missing field `end`\", line: 5, column: 3)");
+  EXPECT_EQ(Error("invalid type: string \"a\\tb\"").debug(),
+            "Error(\"invalid type: string \\\"a\\\\tb\\\"\", line: 0, column: 0)");
+}
+
 TEST(FormatFloat, ShortestConventionalForm) {
   const std::pair<double, const char*> cases[] = {
       {2.5, "2.5"},     {2.0, "2.0"},           {100.0, "100.0"}, {-0.0, "-0.0"},

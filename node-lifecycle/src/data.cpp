@@ -1,14 +1,10 @@
 #include "zul/lifecycle/data.h"
 
-#include <array>
 #include <cstdio>
 
 namespace zul::lifecycle {
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kStatusTexts{"pending", "current", "active", "maintenance",
-                                                       "end-of-life"};
 
 // The first rule that applies wins, so the dates need not be in lifecycle
 // order: a line that ends before it starts is pending, then end-of-life.
@@ -24,7 +20,7 @@ LifecycleStatus status_on(const MajorInfo& info, std::chrono::sys_days today) {
 
 }  // namespace
 
-std::string_view status_text(LifecycleStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
+std::string_view status_text(LifecycleStatus status) { return kLifecycleStatusTexts[static_cast<std::size_t>(status)]; }
 
 std::string format_date(Date date) {
   char text[16];

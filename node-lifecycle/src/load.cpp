@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +17,16 @@ extern const std::string_view kBuiltinNodeVersions;  // generated at build time
 
 namespace {
 
-// Any failure, a directory in the file's place included, yields nothing or a
-// text that does not read; both leave the built-in table in force.
+// Any failure, a directory in the file's place included, yields nothing;
+// the caller then keeps the built-in table.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  char chunk[1 << 16];
+  // istream::read turns the buffer's read errors into badbit instead of
+  // letting them escape as exceptions.
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return std::nullopt;
   return text;
 }
@@ -34,7 +37,7 @@ const LifecycleData& load_builtin_lifecycle_data() {
   // A function-local static is a once-only cell: concurrent first users wait
   // for the one that reads the text.
   static const LifecycleData table = [] {
-    auto parsed = parse_lifecycle_data(detail::kBuiltinNodeVersions);
+    auto parsed = parse_lifecycle_data(std::string(detail::kBuiltinNodeVersions));
     if (!parsed) {
       std::fprintf(stderr, "bundled data must parse: %s\n", parsed.error().debug().c_str());
       std::abort();

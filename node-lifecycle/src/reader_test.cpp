@@ -32,7 +32,7 @@ std::string major_object(std::string_view extra = "", std::vector<std::string_vi
       {"releases", "[" + std::string(kRelease) + R"(, ["22.1.0", "10.7.0-next.0+b.1", "2024-04-30"]])"},
   };
   std::string out = "{" + std::string(extra);
-  bool first = extra.empty();
+  bool first = true;  // `extra` brings its own trailing comma
   for (const auto& [name, value] : fields) {
     if (std::find(drop.begin(), drop.end(), name) != drop.end()) continue;
     if (!first) out += ", ";
@@ -142,7 +142,7 @@ TEST(ParseLifecycleData, SchemaVersionIsCheckedOnlyAfterAFullRead) {
   ASSERT_TRUE(std::holds_alternative<LifecycleDataError::Json>(shape.error().value));
   EXPECT_EQ(shape.error().message(), "invalid lifecycle data JSON");
   EXPECT_THAT(shape.error().cause().value_or(""), HasSubstr("missing field `fetched_at`"));
-  EXPECT_THAT(shape.error().debug(), ::testing::StartsWith("Json("));
+  EXPECT_EQ(shape.error().debug(), "Json(Error(\"missing field `fetched_at`\", line: 1, column: 35))");
 }
 
 std::string with_major(std::string_view major) { return document("{\"22\": " + std::string(major) + "}"); }

@@ -165,9 +165,9 @@ std::string_view Node::text() const {
   return std::string_view(doc_->text_).substr(n.begin, n.length);
 }
 
-bool Node::as_bool() const { return doc_->nodes_[index_].value.b; }
-std::int64_t Node::as_int() const { return doc_->nodes_[index_].value.i; }
-double Node::as_float() const { return doc_->nodes_[index_].value.f; }
+bool Node::as_bool() const { return resolve_plain(text()).b; }
+std::int64_t Node::as_int() const { return resolve_plain(text()).i; }
+double Node::as_float() const { return resolve_plain(text()).f; }
 
 std::size_t Node::size() const {
   const auto& n = doc_->nodes_[index_];
@@ -197,7 +197,14 @@ Error Node::error(std::string problem) const {
 // Turns libyaml's events into a Document.
 class Builder {
  public:
-  explicit Builder(std::string_view source) { doc_.source_ = source; }
+  explicit Builder(std::string_view source) {
+    doc_.source_ = source;
+    // Room for the densest text, so that the tree grows without moving;
+    // pages never written are never touched.
+    doc_.nodes_.reserve(source.size() / 4 + 16);
+    doc_.items_.reserve(source.size() / 4 + 16);
+    doc_.text_.reserve(source.size());
+  }
 
   std::expected<Document, Error> run() {
     yaml_parser_t parser;
@@ -250,14 +257,20 @@ class Builder {
     }
     yaml_parser_delete(&parser);
     if (failure) return std::unexpected(std::move(*failure));
-    if (!root_set) doc_.root_ = add({Kind::Null, 0, 0, 0, 0, {}});
+    if (!root_set) doc_.root_ = add({Kind::Null, 0, 0, 0, 0});
     return std::move(doc_);
   }
 
  private:
+  struct Anchor {
+    std::uint32_t node;
+    std::uint64_t weight;  // nodes it stands for; 0 while its collection is open
+  };
   struct Frame {
     std::uint32_t node;
     std::size_t first_child;  // in pending_
+    Anchor* anchor;           // the anchor named on this collection, if any
+    std::uint64_t aliased_at_open;
   };
 
   Error at(const yaml_mark_t& mark, std::string problem) const {
@@ -292,12 +305,14 @@ class Builder {
 
   std::uint32_t add(const Document::NodeData& data) {
     doc_.nodes_.push_back(data);
-    weight_.push_back(data.kind >= Kind::Sequence ? 0 : 1);
     return static_cast<std::uint32_t>(doc_.nodes_.size() - 1);
   }
 
-  void name_anchor(const yaml_char_t* anchor, std::uint32_t node) {
-    if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = node;
+  Anchor* name_anchor(const yaml_char_t* anchor, std::uint32_t node, std::uint64_t weight) {
+    if (!anchor) return nullptr;
+    Anchor& slot = anchors_[reinterpret_cast<const char*>(anchor)];
+    slot = {node, weight};
+    return &slot;
   }
 
   std::optional<Error> scalar(const yaml_event_t& event) {
@@ -311,13 +326,10 @@ class Builder {
     Document::NodeData data{typed.kind, static_cast<std::uint32_t>(event.start_mark.line),
                             static_cast<std::uint32_t>(event.start_mark.column),
                             static_cast<std::uint32_t>(doc_.text_.size()),
-                            static_cast<std::uint32_t>(value.size()), {}};
-    if (typed.kind == Kind::Bool) data.value.b = typed.b;
-    if (typed.kind == Kind::Int) data.value.i = typed.i;
-    if (typed.kind == Kind::Float) data.value.f = typed.f;
+                            static_cast<std::uint32_t>(value.size())};
     doc_.text_.append(value);
     std::uint32_t node = add(data);
-    name_anchor(s.anchor, node);
+    name_anchor(s.anchor, node, 1);
     pending_.push_back(node);
     return std::nullopt;
   }
@@ -328,17 +340,17 @@ class Builder {
     if (found == anchors_.end()) {
       return at(event.start_mark, std::string("unknown anchor for alias *") + name);
     }
-    std::uint32_t node = found->second;
-    if (weight_[node] == 0) {
+    const Anchor& anchor = found->second;
+    if (anchor.weight == 0) {
       return at(event.start_mark, std::string("recursive alias *") + name);
     }
     // The tree shares the anchored node; what bounds the work of walking it
     // is the number of nodes the aliases stand for.
-    aliased_ += weight_[node];
+    aliased_ += anchor.weight;
     if (aliased_ > kAliasBase + kAliasFactor * doc_.nodes_.size()) {
       return at(event.start_mark, "too many nodes through aliases");
     }
-    pending_.push_back(node);
+    pending_.push_back(anchor.node);
     return std::nullopt;
   }
 
@@ -346,9 +358,10 @@ class Builder {
     bool mapping = event.type == YAML_MAPPING_START_EVENT;
     std::uint32_t node = add({mapping ? Kind::Mapping : Kind::Sequence,
                               static_cast<std::uint32_t>(event.start_mark.line),
-                              static_cast<std::uint32_t>(event.start_mark.column), 0, 0, {}});
-    name_anchor(mapping ? event.data.mapping_start.anchor : event.data.sequence_start.anchor, node);
-    frames_.push_back({node, pending_.size()});
+                              static_cast<std::uint32_t>(event.start_mark.column), 0, 0});
+    Anchor* anchor =
+        name_anchor(mapping ? event.data.mapping_start.anchor : event.data.sequence_start.anchor, node, 0);
+    frames_.push_back({node, pending_.size(), anchor, aliased_});
   }
 
   std::optional<Error> close() {
@@ -359,9 +372,11 @@ class Builder {
     if (data.kind == Kind::Mapping) {
       if (auto dup = duplicate_key(first, pending_.end())) return dup;
     }
-    std::uint64_t weight = 1;
-    for (auto it = first; it != pending_.end(); ++it) weight += weight_[*it];
-    weight_[frame.node] = weight;
+    // Nodes are numbered in document order, so the collection's own nodes
+    // are those made since it opened.
+    if (frame.anchor && frame.anchor->node == frame.node) {
+      frame.anchor->weight = (doc_.nodes_.size() - frame.node) + (aliased_ - frame.aliased_at_open);
+    }
     data.begin = static_cast<std::uint32_t>(doc_.items_.size());
     data.length = static_cast<std::uint32_t>(pending_.end() - first);
     doc_.items_.insert(doc_.items_.end(), first, pending_.end());
@@ -419,10 +434,9 @@ class Builder {
   static constexpr std::uint64_t kAliasFactor = 10;
 
   Document doc_;
-  std::vector<std::uint64_t> weight_;  // nodes a node stands for; 0 while a collection is open
   std::vector<std::uint32_t> pending_;  // finished children of the open collections, in order
   std::vector<Frame> frames_;
-  std::unordered_map<std::string, std::uint32_t> anchors_;
+  std::unordered_map<std::string, Anchor> anchors_;  // elements keep their address
   std::uint64_t aliased_ = 0;
 };
 

@@ -39,6 +39,9 @@ class Error {
   const std::optional<Position>& position() const { return position_; }
   // The text followed by " at line L column C" when the error has a position.
   std::string message() const;
+  // The conventional debug form: Error("text", line: L, column: C), with line
+  // and column 0 when the error has no position.
+  std::string debug() const;
 
  private:
   std::string text_;
@@ -211,6 +214,10 @@ std::expected<Document, Error> parse(std::string&&) = delete;
 // error comes first in the text. See read.h.
 Document read_document(const std::string& text);
 Document read_document(std::string&&) = delete;
+
+// A text in double quotes with the conventional debug escapes (\", \\, \n,
+// \r, \t, \0, other control characters as \u{1b}).
+std::string debug_quote(std::string_view text);
 
 // The shortest text that reads back as the same float, in the conventional
 // form: "2.5", "100.0", "1e20", "1.5e-7", "-0.0".

@@ -3,6 +3,7 @@
 // its releases with the npm version each shipped, and summary versions. Plain
 // copyable values; every user works on its own copy.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -24,7 +25,9 @@ using DateTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 // The order matters: policies admit contiguous runs of it.
 enum class LifecycleStatus : std::uint8_t { Pending, Current, Active, Maintenance, EndOfLife };
 
-// "pending", "current", "active", "maintenance", "end-of-life".
+// The JSON texts of the statuses, in their order.
+inline constexpr std::array<std::string_view, 5> kLifecycleStatusTexts{"pending", "current", "active",
+                                                                      "maintenance", "end-of-life"};
 std::string_view status_text(LifecycleStatus status);
 
 struct ReleaseEntry {

@@ -5,9 +5,9 @@
 #include <expected>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
+#include "zul/json/document.h"
 #include "zul/lifecycle/data.h"
 
 namespace zul::lifecycle {
@@ -22,7 +22,7 @@ struct SchemaError {
 struct LifecycleDataError {
   // Syntax, shape, type, missing or repeated field, trailing text.
   struct Json {
-    JSON_ERROR_TYPE error;
+    json::Error error;
   };
   struct Schema {
     SchemaError error;
@@ -40,6 +40,6 @@ struct LifecycleDataError {
 
 // Reads a whole node-versions.json text, in object or array form. Statuses
 // are kept as stored; the schema version is checked only after a full read.
-std::expected<LifecycleData, LifecycleDataError> parse_lifecycle_data(std::string_view text);
+std::expected<LifecycleData, LifecycleDataError> parse_lifecycle_data(const std::string& text);
 
 }  // namespace zul::lifecycle

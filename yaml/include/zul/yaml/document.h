@@ -40,6 +40,7 @@ class Node {
 
   // A scalar's text as written (escapes resolved); empty for a collection.
   std::string_view text() const;
+  // The value of a typed scalar, read from its text on demand.
   bool as_bool() const;          // Kind::Bool
   std::int64_t as_int() const;   // Kind::Int
   double as_float() const;       // Kind::Float
@@ -77,11 +78,6 @@ class Document {
     std::uint32_t column;  // 0-based
     std::uint32_t begin;   // scalar: offset in text_; collection: offset in items_
     std::uint32_t length;  // scalar: bytes; collection: entries in items_
-    union {
-      bool b;
-      std::int64_t i;
-      double f;
-    } value;
   };
   std::string_view source_;  // borrowed, for the excerpts of later errors
   std::vector<NodeData> nodes_;

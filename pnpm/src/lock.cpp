@@ -1,0 +1,275 @@
+#include "zul/pnpm/lock.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "zul/yaml/read.h"
+
+namespace zul::pnpm {
+
+namespace {
+
+using yaml::Error;
+using yaml::Kind;
+using yaml::Node;
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+// The version key's value as text: numbers in their shortest positional
+// form, texts as written; nothing for another shape.
+std::optional<std::string> version_value_text(Node value) {
+  switch (value.kind()) {
+    case Kind::Int:
+      return yaml::plain_float_text(static_cast<double>(value.as_int()));
+    case Kind::Float:
+      return yaml::plain_float_text(value.as_float());
+    case Kind::String:
+      return std::string(value.text());
+    default:
+      return std::nullopt;
+  }
+}
+
+// The version of a well-formed document, or nothing when it cannot be read:
+// the top level is no mapping, the key is missing or of another shape, or
+// both spellings of the key are present.
+std::optional<std::string> probe_version(Node root) {
+  if (root.kind() != Kind::Mapping) return std::nullopt;
+  std::optional<Node> found;
+  for (std::size_t i = 0; i < root.size(); ++i) {
+    Node key = root.key(i);
+    if (!key.is_scalar()) return std::nullopt;
+    if (key.text() == "lockfileVersion" || key.text() == "lockfile_version") {
+      if (found) return std::nullopt;
+      found = root.value(i);
+    }
+  }
+  if (!found) return std::nullopt;
+  return version_value_text(*found);
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<PnpmDialect> dialect_of(std::string_view version) {
+  auto keep = [](char c) { return is_ascii_digit(c) || c == '.'; };
+  std::size_t first = 0, last = version.size();
+  while (first < last && !keep(version[first])) ++first;
+  while (last > first && !keep(version[last - 1])) --last;
+  std::string_view trimmed = version.substr(first, last - first);
+  std::string_view major = trimmed.substr(0, trimmed.find('.'));
+  std::uint64_t number = 0;
+  auto [end, ec] = std::from_chars(major.data(), major.data() + major.size(), number);
+  if (major.empty() || ec != std::errc() || end != major.data() + major.size()) return std::nullopt;
+  switch (number) {
+    case 5:
+      return PnpmDialect::V5;
+    case 6:
+      return PnpmDialect::V6;
+    case 9:
+      return PnpmDialect::V9;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A value buffered whole before its form is chosen: only scalars typed as
+// text are texts.
+bool is_text(Node node) { return node.kind() == Kind::String; }
+
+Result<void> read_engines(Node node, std::optional<common::Engines>& engines) {
+  if (node.is_null()) return {};
+  if (node.kind() == Kind::Mapping) {
+    common::Engines::Map map;
+    map.reserve(node.size());
+    bool all_text = true;
+    for (std::size_t i = 0; i < node.size() && all_text; ++i) {
+      all_text = is_text(node.key(i)) && is_text(node.value(i));
+      if (all_text) map.emplace(node.key(i).text(), node.value(i).text());
+    }
+    if (all_text) {
+      engines.emplace(common::Engines{std::move(map)});
+      return {};
+    }
+  } else if (node.kind() == Kind::Sequence) {
+    common::Engines::List list;
+    list.reserve(node.size());
+    bool all_text = true;
+    for (std::size_t i = 0; i < node.size() && all_text; ++i) {
+      all_text = is_text(node.item(i));
+      if (all_text) list.emplace_back(node.item(i).text());
+    }
+    if (all_text) {
+      engines.emplace(common::Engines{std::move(list)});
+      return {};
+    }
+  }
+  return std::unexpected(yaml::untagged_mismatch(node, "Engines"));
+}
+
+std::optional<ImporterDep::Object> importer_dep_object(Node node) {
+  ImporterDep::Object object;
+  bool has_version = false;
+  for (std::size_t i = 0; i < node.size(); ++i) {
+    Node key = node.key(i), value = node.value(i);
+    if (!key.is_scalar()) return std::nullopt;
+    if (key.text() == "version") {
+      if (!is_text(value)) return std::nullopt;
+      object.version = value.text();
+      has_version = true;
+    } else if (key.text() == "specifier") {
+      if (value.is_null()) continue;
+      if (!is_text(value)) return std::nullopt;
+      object.specifier = std::string(value.text());
+    }
+  }
+  if (!has_version) return std::nullopt;
+  return object;
+}
+
+Result<ImporterDep> read_importer_dep(Node node) {
+  if (is_text(node)) return ImporterDep{std::string(node.text())};
+  if (node.kind() == Kind::Mapping) {
+    if (auto object = importer_dep_object(node)) return ImporterDep{std::move(*object)};
+  }
+  return std::unexpected(yaml::untagged_mismatch(node, "ImporterDep"));
+}
+
+Result<void> read_deps(Node node, PnpmImporter::Deps& deps) {
+  return yaml::read_pairs(node, "a map", [&](std::string_view name, Node value) -> Result<void> {
+    auto dep = read_importer_dep(value);
+    if (!dep) return std::unexpected(std::move(dep.error()));
+    deps.insert_or_assign(std::string(name), std::move(*dep));
+    return {};
+  });
+}
+
+Result<void> read_importer(Node node, PnpmImporter& importer) {
+  return yaml::read_pairs(node, "struct PnpmImporter", [&](std::string_view key, Node value) {
+    if (key == "dependencies") return read_deps(value, importer.dependencies);
+    if (key == "devDependencies") return read_deps(value, importer.devDependencies);
+    if (key == "optionalDependencies") return read_deps(value, importer.optionalDependencies);
+    return Result<void>{};
+  });
+}
+
+Result<void> read_snapshot(Node node, PnpmPackageSnapshot& snapshot) {
+  return yaml::read_pairs(node, "struct PnpmPackageSnapshot", [&](std::string_view key, Node value) {
+    return key == "engines" ? read_engines(value, snapshot.engines) : Result<void>{};
+  });
+}
+
+// Reads the entries of a map section straight into their slots; a later
+// repeat of a key could only come through the map reader, which refuses it.
+template <class Map, class ReadEntry>
+Result<void> read_section(Node node, Map& map, ReadEntry read_entry) {
+  if (node.kind() == Kind::Mapping) map.reserve(node.size());
+  return yaml::read_pairs(node, "a map", [&](std::string_view key, Node entry) {
+    auto& slot = map[std::string(key)];
+    slot = {};
+    return read_entry(entry, slot);
+  });
+}
+
+Result<PnpmLockRaw> read_raw(Node root) {
+  PnpmLockRaw raw;
+  auto read = yaml::read_pairs(root, "struct PnpmLockRaw", [&](std::string_view key, Node value) {
+    if (key == "packages") return read_section(value, raw.packages, read_snapshot);
+    if (key == "importers") return read_section(value, raw.importers, read_importer);
+    return Result<void>{};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return raw;
+}
+
+class Entries : public common::EntryIterator {
+ public:
+  explicit Entries(const PnpmLockRaw& raw)
+      : at_(raw.packages.begin()), end_(raw.packages.end()), left_(raw.packages.size()) {}
+
+  std::optional<common::PackageEngines> next() override {
+    while (at_ != end_) {
+      const auto& [key, snapshot] = *at_++;
+      --left_;
+      if (auto item = pnpm_package_name(key, snapshot)) return item;
+    }
+    return std::nullopt;
+  }
+
+  std::pair<std::size_t, std::optional<std::size_t>> size_hint() const override { return {0, left_}; }
+
+ private:
+  std::unordered_map<std::string, PnpmPackageSnapshot>::const_iterator at_, end_;
+  std::size_t left_;
+};
+
+}  // namespace
+
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string_view text) {
+  // A plain search for the last separator line; it knows nothing of YAML.
+  std::size_t separator = text.rfind("\n---");
+  std::string_view document = separator == std::string_view::npos ? text : text.substr(separator + 4);
+
+  // The document is read once; a well-formed document whose version cannot
+  // be read has no version, broken YAML is a YAML error.
+  auto doc = yaml::parse(document);
+  if (!doc) return std::unexpected(PnpmLockError{PnpmLockError::Yaml{std::move(doc.error())}});
+  std::optional<std::string> version = probe_version(doc->root());
+  if (!version) return std::unexpected(PnpmLockError{PnpmLockError::MissingVersion{}});
+  std::optional<PnpmDialect> dialect = dialect_of(*version);
+  if (!dialect) {
+    return std::unexpected(PnpmLockError{PnpmLockError::UnsupportedVersion{std::move(*version)}});
+  }
+  auto raw = read_raw(doc->root());
+  if (!raw) return std::unexpected(PnpmLockError{PnpmLockError::Yaml{std::move(raw.error())}});
+  return PnpmLock(*dialect, std::move(*raw));
+}
+
+std::unique_ptr<common::EntryIterator> pnpm_lock_entries(const PnpmLock& lock) {
+  return std::make_unique<Entries>(lock.raw);
+}
+
+std::unique_ptr<common::EntryIterator> PnpmLock::entries() const { return pnpm_lock_entries(*this); }
+
+std::optional<common::PackageEngines> pnpm_package_name(std::string_view key,
+                                                        const PnpmPackageSnapshot& snapshot) {
+  if (!snapshot.engines) return std::nullopt;
+  std::string_view k = key.starts_with('/') ? key.substr(1) : key;
+  std::string_view base = k.substr(0, k.find('('));
+  std::string_view name = k;
+  if (std::size_t at = base.rfind('@'); at != std::string_view::npos && at > 0) {
+    name = k.substr(0, at);
+  } else if (std::size_t slash = k.rfind('/'); slash != std::string_view::npos) {
+    name = k.substr(0, slash);
+  }
+  return common::PackageEngines{name, &*snapshot.engines};
+}
+
+std::string PnpmLockError::message() const {
+  struct Visitor {
+    std::string operator()(const Yaml& e) const { return "invalid YAML: " + e.error.message(); }
+    std::string operator()(const MissingVersion&) const { return "missing lockfileVersion field"; }
+    std::string operator()(const UnsupportedVersion& e) const {
+      return "unsupported pnpm lockfile version: " + e.version;
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+std::optional<std::string> PnpmLockError::cause() const {
+  if (const auto* e = std::get_if<Yaml>(&value)) return e->error.message();
+  return std::nullopt;
+}
+
+std::string PnpmLockError::debug() const {
+  struct Visitor {
+    std::string operator()(const Yaml& e) const { return "Yaml(" + e.error.message() + ")"; }
+    std::string operator()(const MissingVersion&) const { return "MissingVersion"; }
+    std::string operator()(const UnsupportedVersion& e) const {
+      return "UnsupportedVersion(\"" + e.version + "\")";
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+}  // namespace zul::pnpm
