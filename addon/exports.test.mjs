@@ -1,0 +1,133 @@
+// The addon's module load, its Node-API boundary and the range exports.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Worker } from 'node:worker_threads';
+
+const require = createRequire(import.meta.url);
+const indexPath = require.resolve('../index.js');
+const zul = require(indexPath);
+
+const EXPORTS = ['runCli', 'checkEngines', 'satisfies', 'intersects', 'isSubsetOf',
+  'humanizeRange', 'restrictiveRange'];
+
+// Asserts a boundary error: an Error with a status-name code and no cause.
+function throwsCode(fn, code, message) {
+  assert.throws(fn, (error) => {
+    assert.ok(error instanceof Error);
+    assert.equal(error.code, code);
+    assert.equal(Object.hasOwn(error, 'cause'), false);
+    if (typeof message === 'string') assert.equal(error.message, message);
+    else if (message) assert.match(error.message, message);
+    return true;
+  });
+}
+
+test('the exports object holds exactly the seven functions, in order', () => {
+  assert.deepEqual(Reflect.ownKeys(zul), EXPORTS);
+  for (const key of EXPORTS) {
+    assert.equal(typeof zul[key], 'function');
+    assert.equal(zul[key].name, key);
+  }
+});
+
+test('the addon loads and works in a worker thread', async () => {
+  const worker = new Worker(
+    `const { parentPort, workerData } = require('node:worker_threads');
+     const zul = require(workerData);
+     parentPort.postMessage({ keys: Object.keys(zul), result: zul.humanizeRange('^18.2.0', 'minor') });`,
+    { eval: true, workerData: indexPath });
+  const [message] = await Promise.all([
+    new Promise((resolve, reject) => { worker.once('message', resolve); worker.once('error', reject); }),
+    new Promise((resolve) => worker.once('exit', resolve)),
+  ]);
+  assert.deepEqual(message, { keys: EXPORTS, result: '^18.2' });
+});
+
+test('a missing build says how to build instead of failing inside require', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'zul-unbuilt-'));
+  try {
+    copyFileSync(indexPath, join(dir, 'index.js'));
+    const run = spawnSync(process.execPath, ['-e', `require(${JSON.stringify(join(dir, 'index.js'))})`],
+      { encoding: 'utf8' });
+    assert.notEqual(run.status, 0);
+    assert.match(run.stderr, /native addon is not built/);
+    assert.match(run.stderr, /cmake -S \. -B build && cmake --build build/);
+    assert.doesNotMatch(run.stderr, /MODULE_NOT_FOUND|Require stack/);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('arguments that are not primitive strings throw StringExpected', async (t) => {
+  const named = function bumpRange() {};
+  const cases = [
+    ['no arguments at all', () => zul.satisfies(), /Undefined/],
+    ['a missing second argument', () => zul.intersects('^1'), /Undefined/],
+    ['null', () => zul.isSubsetOf(null, '^1'), /Null/],
+    ['a String object', () => zul.satisfies(new String('^1'), '1.0.0'), /Object/],
+    ['a number', () => zul.restrictiveRange('^1', 5), /Number 5/],
+    ['a boolean', () => zul.satisfies('^1', true), /Boolean true/],
+    ['a big integer', () => zul.intersects(12n, '^1'), /BigInt 12/],
+    ['a symbol', () => zul.satisfies(Symbol('x'), '1.0.0'), /Symbol/],
+    ['a function', () => zul.humanizeRange(named), /Function bumpRange\(\.\.\)/],
+    // The precision is converted before the range is parsed.
+    ['a number as precision, bad range too', () => zul.humanizeRange('>=<', 5), /Number 5/],
+  ];
+  for (const [label, fn, description] of cases) {
+    await t.test(label, () =>
+      throwsCode(fn, 'StringExpected', new RegExp(`${description.source}.*into a string`)));
+  }
+});
+
+test('an exception raised while describing a bad value propagates unchanged', () => {
+  const fn = () => {};
+  const boom = new RangeError('name getter failed');
+  Object.defineProperty(fn, 'name', { get() { throw boom; } });
+  assert.throws(() => zul.satisfies(fn, '1.0.0'), (error) => error === boom);
+});
+
+test('range texts that do not parse throw GenericFailure with the parser message', () => {
+  throwsCode(() => zul.humanizeRange('~1.2.3.4'), 'GenericFailure', 'invalid partial version: 1.2.3.4');
+  throwsCode(() => zul.intersects('^1', '~1.2.3.4'), 'GenericFailure', 'invalid partial version: 1.2.3.4');
+  // The range is parsed before the version.
+  throwsCode(() => zul.satisfies('~1.2.3.4', 'nope'), 'GenericFailure', 'invalid partial version: 1.2.3.4');
+});
+
+test('satisfies takes only strict versions, which ranges accept loosely', () => {
+  for (const text of ['v1.2.3', ' 1.2.3', '1.2', '1.x']) {
+    throwsCode(() => zul.satisfies('^1', text), 'GenericFailure', /^invalid version: ./);
+    assert.equal(typeof zul.satisfies(text, '1.2.3'), 'boolean', text);
+  }
+});
+
+test('range exports compute through the range algebra', () => {
+  const cases = [
+    ['satisfies', ['^1.2.0', '1.5.0'], true],
+    ['satisfies', ['^1.2.0', '2.0.0'], false],
+    ['satisfies', ['^1.2.0', '1.5.0', 'ignored third argument'], true],
+    ['intersects', ['^1', '>=1.9.0 <3'], true],
+    ['intersects', ['^1', '^2'], false],
+    ['isSubsetOf', ['^1.2.0', '^1'], true],
+    ['isSubsetOf', ['^1', '^1.2.0'], false],
+    ['humanizeRange', ['>=16.0.0', 'major'], '>=16'],
+    ['humanizeRange', ['>=16.0.0'], '>=16.0.0'],
+    ['humanizeRange', ['>=16.0.0', undefined], '>=16.0.0'],
+    ['humanizeRange', ['>=16.0.0', null], '>=16.0.0'],
+    ['humanizeRange', ['>=16.0.0', 'patch'], '>=16.0.0'],
+    ['humanizeRange', ['^18.2.0', 'minor'], '^18.2'],
+    ['humanizeRange', ['^1', 'MAJOR'], '^1.0.0'],
+    ['humanizeRange', ['', 'major'], '*'],
+    ['humanizeRange', ['*', 'minor'], '*'],
+    ['restrictiveRange', ['>=14', '>=16'], '>=16.0.0'],
+    // No common version: a copy of the first range.
+    ['restrictiveRange', ['^1', '^2'], '^1.0.0'],
+  ];
+  for (const [name, args, expected] of cases) {
+    assert.equal(zul[name](...args), expected, `${name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
+  }
+});

@@ -1,0 +1,104 @@
+// Loading, editing, writing and sorting a package.json of about 1 MB, each
+// against the cost of only reading the file.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "zul/common/key_order.h"
+#include "zul/common/project_files.h"
+#include "zul/common/text_file.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace zul;
+
+// A manifest shaped like a large monorepo root: long dependency maps, scripts,
+// nested tool configurations with arrays and numbers, indented by two spaces.
+std::string large_manifest() {
+  std::string text = "{\n  \"version\": \"1.0.0\",\n  \"name\": \"big\",\n  \"keywords\": [";
+  for (int i = 0; i < 500; ++i) text += (i ? ", \"k" : "\"k") + std::to_string(i % 300) + "\"";
+  text += "],\n  \"dependencies\": {\n";
+  for (int i = 0; i < 9000; ++i) {
+    text += "    \"@scope/package-" + std::to_string(9000 - i) + "\": \"^" + std::to_string(i % 17) + ".2.3\",\n";
+  }
+  text += "    \"last\": \"1\"\n  },\n  \"scripts\": {\n";
+  for (int i = 0; i < 2000; ++i) text += "    \"task:" + std::to_string(i) + "\": \"node scripts/run.js --step " + std::to_string(i) + "\",\n";
+  text += "    \"test\": \"node --test\"\n  },\n  \"config\": {\n";
+  for (int i = 0; i < 1500; ++i) {
+    text += "    \"c" + std::to_string(i) + "\": {\"ratio\": " + std::to_string(i) + ".25, \"on\": true, \"list\": [1, 2, \"caf\\u00e9\"]},\n";
+  }
+  text += "    \"end\": null\n  },\n  \"engines\": {\"node\": \">=18\"}\n}\n";
+  return text;
+}
+
+class Project {
+ public:
+  Project() {
+    std::string pattern = (fs::temp_directory_path() / "zul-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    text_ = large_manifest();
+    std::ofstream(path()) << text_;
+  }
+  ~Project() { fs::remove_all(dir_); }
+  fs::path path() const { return dir_ / "package.json"; }
+  const std::string& text() const { return text_; }
+
+ private:
+  fs::path dir_;
+  std::string text_;
+};
+
+Project& project() {
+  static Project p;
+  return p;
+}
+
+void BM_ReadFile(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(common::read_text_file(project().path()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
+}
+
+void BM_Load(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(common::load_package_json(project().path()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
+}
+
+void edit_and_write(benchmark::State& state, bool sort) {
+  const common::PackageJsonFile loaded = *common::load_package_json(project().path());
+  for (auto _ : state) {
+    state.PauseTiming();
+    common::PackageJsonFile file = loaded;
+    state.ResumeTiming();
+    auto& root = std::get<json::tree::Object>(file.document.data);
+    for (auto& member : root) {
+      if (member.key == "engines") {
+        std::get<json::tree::Object>(member.value.data).push_back({"npm", {std::string(">=9")}});
+      }
+    }
+    if (!common::write_package_json(file, sort)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
+}
+
+void BM_EditAndWrite(benchmark::State& state) { edit_and_write(state, false); }
+void BM_EditAndWriteSorted(benchmark::State& state) { edit_and_write(state, true); }
+
+void BM_SortText(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(common::sort_package_keys(project().text()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
+}
+
+BENCHMARK(BM_ReadFile);
+BENCHMARK(BM_Load);
+BENCHMARK(BM_EditAndWrite);
+BENCHMARK(BM_EditAndWriteSorted);
+BENCHMARK(BM_SortText);
+
+}  // namespace

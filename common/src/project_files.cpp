@@ -1,0 +1,57 @@
+#include "zul/common/project_files.h"
+
+#include <utility>
+
+#include "zul/common/key_order.h"
+#include "zul/common/text_file.h"
+#include "zul/json/read.h"
+#include "zul/json/indent.h"
+#include "zul/json/writer.h"
+
+namespace zul::common {
+namespace fs = std::filesystem;
+
+std::expected<PackageJsonFile, ProjectError> load_package_json(const fs::path& path) {
+  auto text = read_text_file(path);
+  if (!text) return std::unexpected(ProjectError::io(path, text.error()));
+  std::string indent = json::detect_indent(*text);
+  // One read of the text serves both the typed fields and the document.
+  auto file = json::read(*text, [&](json::Value root) -> json::Result<PackageJsonFile> {
+    auto manifest = read_package_json(root);
+    if (!manifest) return std::unexpected(std::move(manifest.error()));
+    return PackageJsonFile{path, std::move(indent), std::move(*manifest), json::to_tree(root)};
+  });
+  if (!file) return std::unexpected(ProjectError::package_json_parse(std::move(file.error())));
+  return std::move(*file);
+}
+
+std::expected<void, std::error_code> write_package_json(const PackageJsonFile& file, bool sort) {
+  const std::string text = sort ? render_sorted_package(file.document)
+                                : json::render_pretty(file.document, file.indent, json::ExponentSign::Bare);
+  return replace_file(file.path, text, ".package.json.tmp", false);
+}
+
+std::string render_with_detected_indent(const json::tree::Value& value, std::string_view text) {
+  return json::render_pretty(value, json::detect_indent(text), json::ExponentSign::Bare);
+}
+
+std::expected<bool, std::error_code> ensure_npmrc_line(const fs::path& directory, std::string_view line) {
+  const fs::path path = directory / ".npmrc";
+  std::string text;
+  if (auto read = read_text_file(path)) {
+    text = std::move(*read);
+  } else if (read.error() != std::errc::no_such_file_or_directory) {
+    return std::unexpected(read.error());
+  }
+  if (text.find(line) != std::string::npos) return false;
+  if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  text += line;
+  text += '\n';
+  // Through a temporary file, so that a failed write cannot truncate it.
+  if (auto written = replace_file(path, text, ".npmrc.tmp", true); !written) {
+    return std::unexpected(written.error());
+  }
+  return true;
+}
+
+}  // namespace zul::common

@@ -1,0 +1,186 @@
+#include "zul/npm_lock/npm_lock.h"
+
+#include <array>
+
+#include "zul/common/lock_path.h"
+#include "zul/common/read_engines.h"
+#include "zul/json/read.h"
+
+namespace zul::npm_lock {
+
+namespace {
+
+constexpr std::array<json::Field, 4> kEntryFields{{{"version"}, {"engines"}, {"resolved"}, {"link"}}};
+constexpr json::Record kEntry{"NpmLockEntry", kEntryFields};
+
+class EntryIterator final : public common::EntryIterator {
+ public:
+  explicit EntryIterator(const NpmLockEntries& map) : it_(map.begin()), end_(map.end()), remaining_(map.size()) {}
+
+  std::optional<common::PackageEngines> next() override {
+    while (it_ != end_) {
+      const auto& [key, entry] = *it_++;
+      --remaining_;
+      if (entry.engines) return common::PackageEngines{common::package_name_from_lock_path(key), &*entry.engines};
+    }
+    return std::nullopt;
+  }
+
+  std::pair<std::size_t, std::optional<std::size_t>> size_hint() const override { return {0, remaining_}; }
+
+ private:
+  NpmLockEntries::const_iterator it_, end_;
+  std::size_t remaining_;
+};
+
+// The member of an object that a repeated key leaves in place: the last one.
+std::optional<json::Value> last_member(json::Value object, std::string_view key) {
+  std::optional<json::Value> found;
+  for (json::Member m : object.members())
+    if (m.name() == key) found = m.value;
+  return found;
+}
+
+}  // namespace
+
+// Turns the parsed document into the raw record of its version; texts are
+// borrowed from the kept text, or decoded once into the model.
+class Converter {
+ public:
+  explicit Converter(NpmLock& lock) : lock_(lock), text_(*lock.text_) {}
+
+  std::string_view keep(std::string_view s) {
+    if (s.data() >= text_.data() && s.data() <= text_.data() + text_.size()) return s;
+    return lock_.unescaped_.emplace_back(s);
+  }
+
+  json::Result<std::optional<std::string_view>> optional_text(json::Value v) {
+    if (v.is_null()) return std::nullopt;
+    auto s = json::read_string(v);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return keep(*s);
+  }
+
+  json::Result<NpmLockEntry> entry(json::Value v) {
+    NpmLockEntry out;
+    auto r = json::read_record(v, kEntry, [&](std::size_t field, json::Value value) -> json::Result<void> {
+      switch (field) {
+        case 0:
+        case 2: {
+          auto s = optional_text(value);
+          if (!s) return std::unexpected(std::move(s.error()));
+          (field == 0 ? out.version : out.resolved) = *s;
+          return {};
+        }
+        case 1: {
+          auto e = common::read_engines(value);
+          if (!e) return std::unexpected(std::move(e.error()));
+          out.engines = std::move(*e);
+          return {};
+        }
+        default: {
+          auto b = json::read_optional(value, json::read_bool);
+          if (!b) return std::unexpected(std::move(b.error()));
+          out.link = *b;
+          return {};
+        }
+      }
+    });
+    if (!r) return std::unexpected(std::move(r.error()));
+    return out;
+  }
+
+  json::Result<NpmLockEntries> entries(json::Value v) {
+    NpmLockEntries out;
+    if (v.is_object()) out.reserve(v.size());
+    auto r = json::read_map(v, [&](json::Member m) -> json::Result<void> {
+      auto e = entry(m.value);
+      if (!e) return std::unexpected(std::move(e.error()));
+      out.insert_or_assign(keep(m.name()), std::move(*e));
+      return {};
+    });
+    if (!r) return std::unexpected(std::move(r.error()));
+    return out;
+  }
+
+  // A map field: empty when the key is absent.
+  json::Result<NpmLockEntries> map_field(json::Value root, std::string_view key) {
+    std::optional<json::Value> v = last_member(root, key);
+    if (!v) return NpmLockEntries{};
+    return entries(*v);
+  }
+
+ private:
+  NpmLock& lock_;
+  std::string_view text_;
+};
+
+std::unique_ptr<common::EntryIterator> NpmLock::entries() const { return npm_lock_entries(*this); }
+
+std::unique_ptr<common::EntryIterator> npm_lock_entries(const NpmLock& lock) {
+  struct Choose {
+    const NpmLockEntries& operator()(const NpmLockV1Raw& r) const { return r.dependencies; }
+    const NpmLockEntries& operator()(const NpmLockV2Raw& r) const { return r.packages ? *r.packages : r.dependencies; }
+    const NpmLockEntries& operator()(const NpmLockV3Raw& r) const { return r.packages; }
+  };
+  return std::make_unique<EntryIterator>(std::visit(Choose{}, lock.raw()));
+}
+
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
+  auto fail = [](auto variant) { return std::unexpected(NpmLockError{std::move(variant)}); };
+  NpmLock lock;
+  lock.text_ = std::make_shared<const std::string>(std::move(text));
+  auto doc = json::parse(*lock.text_);
+  if (!doc) return fail(NpmLockError::Json{std::move(doc.error())});
+  json::Value root = *doc->root();
+
+  std::optional<json::Value> version = root.is_object() ? last_member(root, "lockfileVersion") : std::nullopt;
+  if (!version || version->kind() != json::Kind::Unsigned) return fail(NpmLockError::MissingVersion{});
+  const std::uint64_t n = version->as_unsigned();
+  if (n < 1 || n > 3) return fail(NpmLockError::UnsupportedVersion{n});
+
+  Converter convert(lock);
+  auto field = [&](std::string_view key, NpmLockEntries& into) -> json::Result<void> {
+    auto map = convert.map_field(root, key);
+    if (!map) return std::unexpected(std::move(map.error()));
+    into = std::move(*map);
+    return {};
+  };
+  json::Result<void> r;
+  if (n == 1) {
+    NpmLockV1Raw raw;
+    r = field("dependencies", raw.dependencies);
+    lock.raw_ = std::move(raw);
+  } else if (n == 2) {
+    NpmLockV2Raw raw;
+    r = field("dependencies", raw.dependencies);
+    std::optional<json::Value> packages = last_member(root, "packages");
+    if (r && packages && !packages->is_null()) r = field("packages", raw.packages.emplace());
+    lock.raw_ = std::move(raw);
+  } else {
+    NpmLockV3Raw raw;
+    r = field("packages", raw.packages);
+    lock.raw_ = std::move(raw);
+  }
+  if (!r) return fail(NpmLockError::Json{std::move(r.error())});
+  return lock;
+}
+
+std::string NpmLockError::message() const {
+  if (auto* e = std::get_if<Json>(&value)) return "invalid JSON: " + e->source.message();
+  if (std::holds_alternative<MissingVersion>(value)) return "missing lockfileVersion field";
+  return "unsupported npm lockfile version: " + std::to_string(std::get<UnsupportedVersion>(value).version);
+}
+
+std::optional<std::string> NpmLockError::cause() const {
+  if (auto* e = std::get_if<Json>(&value)) return e->source.message();
+  return std::nullopt;
+}
+
+std::string NpmLockError::debug() const {
+  if (auto* e = std::get_if<Json>(&value)) return "Json(" + e->source.debug() + ")";
+  if (std::holds_alternative<MissingVersion>(value)) return "MissingVersion";
+  return "UnsupportedVersion(" + std::to_string(std::get<UnsupportedVersion>(value).version) + ")";
+}
+
+}  // namespace zul::npm_lock

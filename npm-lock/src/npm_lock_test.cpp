@@ -1,0 +1,146 @@
+#include "zul/npm_lock/npm_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace zul::npm_lock {
+namespace {
+
+// name -> engines, drained through the Lockfile interface; a Map prints as
+// "node=>=18 npm=>=9", a List as "[a b]".
+// Nested installs may repeat a name.
+std::multimap<std::string, std::string> drain(const NpmLock& lock) {
+  std::multimap<std::string, std::string> out;
+  for (const common::PackageEngines& e : common::collect_entries(lock)) {
+    std::string text;
+    if (e.engines->is_map()) {
+      std::map<std::string, std::string> sorted(e.engines->map().begin(), e.engines->map().end());
+      for (const auto& [k, v] : sorted) text += (text.empty() ? "" : " ") + k + "=" + v;
+    } else {
+      text = "[";
+      for (const std::string& s : e.engines->list()) text += (text.size() > 1 ? " " : "") + s;
+      text += "]";
+    }
+    out.emplace(std::string(e.name), text);
+  }
+  return out;
+}
+
+using Entries = std::multimap<std::string, std::string>;
+
+TEST(NpmLock, RealVersion3Lockfile) {
+  std::ifstream in(ZUL_TESTDATA_DIR "/package-lock.json", std::ios::binary);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  auto lock = parse_npm_lockfile(buf.str());
+  ASSERT_TRUE(lock) << lock.error().message();
+  ASSERT_TRUE(std::holds_alternative<NpmLockV3Raw>(lock->raw()));
+  const auto& packages = std::get<NpmLockV3Raw>(lock->raw()).packages;
+  EXPECT_EQ(packages.at("node_modules/@babel/code-frame").version, "7.29.20");
+
+  Entries entries = drain(*lock);
+  EXPECT_EQ(entries.find("")->second, "node=>=18");
+  EXPECT_EQ(entries.find("@babel/code-frame")->second, "node=>=6.9.0");
+  std::size_t with_engines = 0;
+  for (const auto& [key, entry] : packages) with_engines += entry.engines.has_value();
+  EXPECT_GT(with_engines, 100u);
+  EXPECT_EQ(common::collect_entries(*lock).size(), with_engines);
+  EXPECT_EQ(drain(*lock), entries);  // a second pass yields the same
+}
+
+TEST(NpmLock, EntriesComeFromTheMapTheVersionSelects) {
+  const std::pair<std::string, Entries> cases[] = {
+      // v1: dependencies, nested trees never visited
+      {R"({"lockfileVersion": 1, "dependencies": {
+          "a": {"version": "1.0.0", "engines": {"node": ">=10"},
+                "dependencies": {"b": {"engines": {"node": ">=99"}}}},
+          "c": {"version": "2.0.0"}, "d": {"engines": null}},
+          "packages": {"": {"engines": {"node": ">=1"}}}})",
+       {{"a", "node=>=10"}}},
+      // v2 with packages: packages only, the root included under the empty name
+      {R"({"lockfileVersion": 2,
+          "packages": {"": {"engines": {"node": ">=18"}}, "node_modules/x": {"engines": [">=1"]},
+                       "node_modules/x/node_modules/@s/y": {"engines": {}}, "packages/app": {"engines": {"npm": ">=9"}}},
+          "dependencies": {"x": {"engines": {"node": ">=0"}}}})",
+       {{"", "node=>=18"}, {"x", "[>=1]"}, {"@s/y", ""}, {"packages/app", "npm=>=9"}}},
+      {R"({"lockfileVersion": 2, "packages": null, "dependencies": {"x": {"engines": {"node": ">=8"}}}})",
+       {{"x", "node=>=8"}}},
+      {R"({"lockfileVersion": 2, "packages": {}, "dependencies": {"x": {"engines": {"node": ">=8"}}}})", {}},
+      {R"({"lockfileVersion": 3})", {}},
+      // a repeated key takes the later value, also for lockfileVersion
+      {R"({"lockfileVersion": 9, "lockfileVersion": 3, "packages": {
+          "node_modules/a": {"engines": 5, "engines": {"node": "1", "node": "2"}},
+          "node_modules/b": {"version": 1}, "node_modules/b": {"engines": []}}})",
+       {{"a", "node=2"}, {"b", "[]"}}},
+      // an entry written as an array is read by position
+      {R"({"lockfileVersion": 3, "packages": {"node_modules/a": ["1.0.0", {"node": ">=4"}, null, true],
+                                              "node_modules/b": ["1.0.0"]}})",
+       {{"a", "node=>=4"}}},
+  };
+  for (const auto& [text, expected] : cases) {
+    auto lock = parse_npm_lockfile(text);
+    ASSERT_TRUE(lock) << lock.error().message() << "\n" << text;
+    EXPECT_EQ(drain(*lock), expected) << text;
+  }
+}
+
+TEST(NpmLock, IteratorIsLazyAndCountsRecordsLeft) {
+  auto lock = parse_npm_lockfile(R"({"lockfileVersion": 3, "packages": {"a": {}, "b": {"engines": {}}}})");
+  ASSERT_TRUE(lock);
+  auto it = lock->entries();
+  EXPECT_EQ(it->size_hint(), (std::pair<std::size_t, std::optional<std::size_t>>{0, 2}));
+  ASSERT_TRUE(it->next());
+  EXPECT_FALSE(it->next());
+  EXPECT_EQ(it->size_hint().second, 0u);
+}
+
+TEST(NpmLock, Refusals) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "invalid JSON: EOF while parsing a value at line 1 column 0"},
+      {R"({"lockfileVersion": 3} {})", "invalid JSON: trailing characters at line 1 column 24"},
+      {"[3]", "missing lockfileVersion field"},
+      {R"({"name": "x"})", "missing lockfileVersion field"},
+      {R"({"lockfileVersion": 2.0})", "missing lockfileVersion field"},
+      {R"({"lockfileVersion": "3"})", "missing lockfileVersion field"},
+      {R"({"lockfileVersion": -1})", "missing lockfileVersion field"},
+      {R"({"lockfileVersion": 18446744073709551616})", "missing lockfileVersion field"},
+      {R"({"lockfileVersion": null})", "missing lockfileVersion field"},
+      {R"({"lockfileVersion": 0})", "unsupported npm lockfile version: 0"},
+      {R"({"lockfileVersion": 4, "packages": 5})", "unsupported npm lockfile version: 4"},
+      {R"({"lockfileVersion": 1, "dependencies": null})", "invalid JSON: invalid type: null, expected a map"},
+      {R"({"lockfileVersion": 3, "packages": []})", "invalid JSON: invalid type: sequence, expected a map"},
+      {R"({"lockfileVersion": 3, "packages": {"a": "1.0.0"}})",
+       "invalid JSON: invalid type: string \"1.0.0\", expected struct NpmLockEntry"},
+      {R"({"lockfileVersion": 3, "packages": {"a": {"version": 1}}})",
+       "invalid JSON: invalid type: integer `1`, expected a string"},
+      {R"({"lockfileVersion": 3, "packages": {"a": {"link": "yes"}}})",
+       "invalid JSON: invalid type: string \"yes\", expected a boolean"},
+      {R"({"lockfileVersion": 3, "packages": {"a": {"engines": ">=14"}}})",
+       "invalid JSON: data did not match any variant of untagged enum Engines"},
+      {R"({"lockfileVersion": 3, "packages": {"a": {"engines": {"node": 14}}}})",
+       "invalid JSON: data did not match any variant of untagged enum Engines"},
+      {R"({"lockfileVersion": 3, "packages": {"a": [null, null, null, null, null]}})",
+       "invalid JSON: invalid length 5, expected fewer elements in array"},
+  };
+  for (const auto& [text, message] : cases) {
+    auto lock = parse_npm_lockfile(text);
+    ASSERT_FALSE(lock) << text;
+    EXPECT_EQ(lock.error().message(), message) << text;
+  }
+}
+
+TEST(NpmLockError, CauseAndDebugForms) {
+  auto json = parse_npm_lockfile("");
+  EXPECT_EQ(json.error().cause(), "EOF while parsing a value at line 1 column 0");
+  EXPECT_EQ(json.error().debug(), "Json(Error(\"EOF while parsing a value\", line: 1, column: 0))");
+  EXPECT_EQ(parse_npm_lockfile("[]").error().debug(), "MissingVersion");
+  auto unsupported = parse_npm_lockfile(R"({"lockfileVersion": 4})");
+  EXPECT_EQ(unsupported.error().debug(), "UnsupportedVersion(4)");
+  EXPECT_FALSE(unsupported.error().cause());
+}
+
+}  // namespace
+}  // namespace zul::npm_lock
