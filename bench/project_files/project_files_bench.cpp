@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "zul/common/key_order.h"
 #include "zul/common/project_files.h"
 #include "zul/common/text_file.h"
+#include "zul/json/document.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -24,13 +26,13 @@ std::string large_manifest() {
   std::string text = "{\n  \"version\": \"1.0.0\",\n  \"name\": \"big\",\n  \"keywords\": [";
   for (int i = 0; i < 500; ++i) text += (i ? ", \"k" : "\"k") + std::to_string(i % 300) + "\"";
   text += "],\n  \"dependencies\": {\n";
-  for (int i = 0; i < 9000; ++i) {
-    text += "    \"@scope/package-" + std::to_string(9000 - i) + "\": \"^" + std::to_string(i % 17) + ".2.3\",\n";
+  for (int i = 0; i < 18000; ++i) {
+    text += "    \"@scope/package-" + std::to_string(18000 - i) + "\": \"^" + std::to_string(i % 17) + ".2.3\",\n";
   }
   text += "    \"last\": \"1\"\n  },\n  \"scripts\": {\n";
-  for (int i = 0; i < 2000; ++i) text += "    \"task:" + std::to_string(i) + "\": \"node scripts/run.js --step " + std::to_string(i) + "\",\n";
+  for (int i = 0; i < 4000; ++i) text += "    \"task:" + std::to_string(i) + "\": \"node scripts/run.js --step " + std::to_string(i) + "\",\n";
   text += "    \"test\": \"node --test\"\n  },\n  \"config\": {\n";
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     text += "    \"c" + std::to_string(i) + "\": {\"ratio\": " + std::to_string(i) + ".25, \"on\": true, \"list\": [1, 2, \"caf\\u00e9\"]},\n";
   }
   text += "    \"end\": null\n  },\n  \"engines\": {\"node\": \">=18\"}\n}\n";
@@ -65,22 +67,27 @@ void BM_ReadFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
 }
 
+// The JSON reader alone: the yardstick for the operations below.
+void BM_ParseOnly(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(json::parse(project().text()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
+}
+
 void BM_Load(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(common::load_package_json(project().path()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
 }
 
+// Sets engines.npm, as the command's update does, then writes the file.
 void edit_and_write(benchmark::State& state, bool sort) {
-  const common::PackageJsonFile loaded = *common::load_package_json(project().path());
+  common::PackageJsonFile file = *common::load_package_json(project().path());
   for (auto _ : state) {
-    state.PauseTiming();
-    common::PackageJsonFile file = loaded;
-    state.ResumeTiming();
-    auto& root = std::get<json::tree::Object>(file.document.data);
-    for (auto& member : root) {
-      if (member.key == "engines") {
-        std::get<json::tree::Object>(member.value.data).push_back({"npm", {std::string(">=9")}});
-      }
+    for (auto& member : std::get<json::tree::Object>(file.document.data)) {
+      if (member.key != "engines") continue;
+      auto& engines = std::get<json::tree::Object>(member.value.data);
+      engines.erase(std::remove_if(engines.begin(), engines.end(), [](const auto& m) { return m.key == "npm"; }),
+                    engines.end());
+      engines.push_back({"npm", {std::string(">=9")}});
     }
     if (!common::write_package_json(file, sort)) state.SkipWithError("write failed");
   }
@@ -96,6 +103,7 @@ void BM_SortText(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadFile);
+BENCHMARK(BM_ParseOnly);
 BENCHMARK(BM_Load);
 BENCHMARK(BM_EditAndWrite);
 BENCHMARK(BM_EditAndWriteSorted);

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,11 +89,23 @@ const KeyTable& key_table() {
   return table;
 }
 
-bool key_less(const Member& a, const Member& b) { return a.key < b.key; }
+// The members ordered by `less`; already ordered objects (dependency maps
+// usually are) cost one pass, others are sorted by index rather than by
+// moving whole members around.
+template <class Less>
+Object reordered(Object object, Less less) {
+  if (std::is_sorted(object.begin(), object.end(), less)) return object;
+  std::vector<std::size_t> order(object.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(object[a], object[b]); });
+  Object out;
+  out.reserve(object.size());
+  for (std::size_t i : order) out.push_back(std::move(object[i]));
+  return out;
+}
 
 Object sorted_by_key(Object object) {
-  std::sort(object.begin(), object.end(), key_less);
-  return object;
+  return reordered(std::move(object), [](const Member& a, const Member& b) { return a.key < b.key; });
 }
 
 Object deep_sorted_by_key(Object object) {
@@ -113,13 +124,12 @@ Object listed_keys_first(Object object, std::span<const std::string_view> first)
     const auto it = std::find(first.begin(), first.end(), m.key);
     return static_cast<std::size_t>(it - first.begin());
   };
-  std::sort(object.begin(), object.end(), [&](const Member& a, const Member& b) {
+  return reordered(std::move(object), [&](const Member& a, const Member& b) {
     const std::size_t ra = listed_rank(a);
     const std::size_t rb = listed_rank(b);
     if (ra != rb) return ra < rb;
     return a.key < b.key;
   });
-  return object;
 }
 
 // Strings only, in their order or sorted, each once.

@@ -1,0 +1,175 @@
+#include "zul/engine/compute.h"
+
+#include <array>
+#include <span>
+#include <unordered_set>
+
+#include "zul/diag/diag.h"
+
+namespace zul::engine {
+
+namespace {
+
+constexpr std::string_view kTarget = "mevo_zul::compute";
+constexpr std::string_view kRootName = "<root>";
+constexpr std::array<Engine, 3> kAllEngines = {Engine::Node, Engine::Npm, Engine::Yarn};
+
+using semver::Precision;
+
+std::string_view trim(std::string_view s) {
+  constexpr std::string_view ws = " \t\n\r\f\v";
+  const auto b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::optional<std::string_view> map_range(const common::Engines::Map& map, std::string_view name) {
+  const auto it = map.find(std::string(name));
+  if (it == map.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
+// The range an `engines` value gives for `name`; a list text is rebuilt in
+// `scratch`, a map value is borrowed.
+std::optional<std::string_view> package_range(const common::Engines& engines, std::string_view name,
+                                              std::string& scratch) {
+  if (engines.is_map()) return map_range(engines.map(), name);
+  for (const std::string& text : engines.list()) {
+    if (text.find(name) == std::string::npos) continue;
+    scratch.clear();
+    std::size_t pos = 0;
+    for (auto hit = text.find(name); hit != std::string::npos; hit = text.find(name, pos)) {
+      scratch.append(text, pos, hit - pos);
+      pos = hit + name.size();
+    }
+    scratch.append(text, pos);
+    return trim(scratch);
+  }
+  return std::nullopt;
+}
+
+// One narrowing pass over the candidates of one engine.
+class Pass {
+ public:
+  explicit Pass(Engine engine)
+      : engine_(engine_name(engine)), current_{semver::any_interval()},
+        current_text_(semver::format_range(current_, Precision::Patch)) {}
+
+  void candidate(std::string_view package, std::optional<std::string_view> range) {
+    if (package.empty()) package = kRootName;
+    if (!range) {
+      diag::debug(kTarget, {{"engine", engine_}, {"package", package}}, "Package has no engines");
+      return;
+    }
+    const std::string_view r = *range;
+    if (r == "*") {
+      diag::debug(kTarget, {{"engine", engine_}, {"package", package}},
+                  "Package has no constraints for current engine");
+      return;
+    }
+    if (ignored_.contains(r)) {
+      diag::debug(kTarget, {{"engine", engine_}, {"package", package}, {"range", r}},
+                  "Ignored range (already proven non-narrowing)");
+      return;
+    }
+    auto parsed = semver::parse_range(r);
+    if (!parsed) {
+      diag::debug(kTarget, {{"engine", engine_}, {"package", package}, {"range", r}},
+                  "Skipped unparseable range");
+      return;
+    }
+    diag::debug(kTarget, {{"engine", engine_}, {"package", package}}, "Compare: {} and {}",
+                current_text_, r);
+    semver::Range next = semver::intersect_ranges(current_, *parsed);
+    std::string next_text = semver::format_range(next, Precision::Patch);
+    if (next_text != current_text_) {
+      diag::debug(kTarget, {{"engine", engine_}}, "New most restrictive range: {}", next_text);
+      current_ = std::move(next);
+      current_text_ = std::move(next_text);
+    } else {
+      diag::debug(kTarget, {{"engine", engine_}}, "Range {} did not narrow {} — cached as ignored", r,
+                  current_text_);
+      ignored_.emplace(r);
+    }
+  }
+
+  // The pass's range at `precision`.
+  std::string finish(Precision precision) {
+    diag::debug(kTarget, {{"engine", engine_}}, "Final computed engine range constraint: {}",
+                current_text_);
+    if (precision == Precision::Patch) return std::move(current_text_);
+    std::string text = semver::format_range(current_, precision);
+    if (text != current_text_) {
+      diag::debug(kTarget, {{"engine", engine_}}, "Simplified computed engine range constraint: {}", text);
+    }
+    return text;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  std::string_view engine_;
+  semver::Range current_;
+  std::string current_text_;  // current_ at patch precision
+  std::unordered_set<std::string, Hash, std::equal_to<>> ignored_;
+};
+
+}  // namespace
+
+std::string_view engine_name(Engine engine) {
+  switch (engine) {
+    case Engine::Node: return "node";
+    case Engine::Npm: return "npm";
+    case Engine::Yarn: return "yarn";
+  }
+  return "";
+}
+
+std::optional<std::string> engine_range_of_package(const common::Engines& engines, Engine engine) {
+  std::string scratch;
+  const auto range = package_range(engines, engine_name(engine), scratch);
+  if (!range) return std::nullopt;
+  return std::string(*range);
+}
+
+ComputeResult compute_engine_ranges(const ComputeInput& input) {
+  static const common::Engines::Map kNoEngines;
+  const std::span<const Engine> engines =
+      input.engines.empty() ? std::span<const Engine>(kAllEngines) : std::span<const Engine>(input.engines);
+  const common::Engines::Map& root = input.root_engines ? *input.root_engines : kNoEngines;
+
+  ComputeResult result;
+  std::string scratch;
+  for (const Engine e : engines) {
+    const std::string_view name = engine_name(e);
+    const std::optional<std::string_view> declared =
+        input.root_engines ? map_range(root, name) : std::nullopt;
+
+    std::string root_text = "*";
+    if (input.root_engines) {
+      Pass root_pass(e);
+      root_pass.candidate(kRootName, declared);
+      root_text = root_pass.finish(input.precision);
+    }
+
+    Pass full(e);
+    full.candidate(kRootName, declared);
+    for (const common::PackageEngines& entry : input.package_engines) {
+      full.candidate(entry.name, package_range(*entry.engines, name, scratch));
+    }
+    std::string text = full.finish(input.precision);
+
+    if (text != root_text) {
+      result.changes.push_back(Change{e, std::string(declared.value_or(root_text)), text});
+    } else if (declared && *declared != text) {
+      result.changes.push_back(Change{e, std::string(*declared), text});
+    }
+    result.computed.insert_or_assign(e, std::move(text));
+  }
+  return result;
+}
+
+}  // namespace zul::engine

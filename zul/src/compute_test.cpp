@@ -1,0 +1,181 @@
+#include "zul/engine/compute.h"
+
+#include <gtest/gtest.h>
+
+#include "zul/diag/capture.h"
+
+namespace {
+
+using zul::common::Engines;
+using zul::common::PackageEngines;
+using zul::diag::CapturedEvent;
+using zul::diag::Level;
+using zul::engine::Change;
+using zul::engine::ComputeInput;
+using zul::engine::Engine;
+using zul::semver::Precision;
+
+constexpr std::string_view kTarget = "mevo_zul::compute";
+
+Engines map(Engines::Map m) { return Engines{std::move(m)}; }
+Engines list(Engines::List l) { return Engines{std::move(l)}; }
+
+TEST(EngineRangeOfPackage, MapByExactKeyListBySubstring) {
+  struct Case {
+    Engines engines;
+    Engine engine;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {map({{"node", ">=14"}}), Engine::Node, ">=14"},
+      {map({{"Node", ">=14"}}), Engine::Node, std::nullopt},
+      {map({{"node", ">=14"}}), Engine::Npm, std::nullopt},
+      {list({"node >=14", "npm >=6"}), Engine::Node, ">=14"},
+      {list({"node >=14", "npm >=6"}), Engine::Npm, ">=6"},
+      {list({"pnpm >=7", "npm >=6"}), Engine::Npm, "p >=7"},
+      {list({" node >= 14 node "}), Engine::Node, ">= 14"},
+      {list({"node"}), Engine::Node, ""},
+      {list({"yarn 1"}), Engine::Node, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zul::engine::engine_range_of_package(c.engines, c.engine), c.expected);
+  }
+}
+
+struct Scenario {
+  const char* name;
+  std::optional<Engines::Map> root;
+  std::vector<std::pair<std::string, Engines>> packages;
+  Precision precision;
+  std::string node;  // computed node range
+  std::vector<Change> changes;
+};
+
+TEST(ComputeEngineRanges, Scenarios) {
+  const Scenario scenarios[] = {
+      {"nothing at all", std::nullopt, {}, Precision::Patch, "*", {}},
+      {"declared range narrowed",
+       Engines::Map{{"node", ">=16"}},
+       {{"a", map({{"node", "^18.0.0"}})}},
+       Precision::Patch,
+       "^18.0.0",
+       {{Engine::Node, ">=16", "^18.0.0"}}},
+      {"disjoint: first wins",
+       std::nullopt,
+       {{"a", map({{"node", "^16.0.0"}})}, {"b", map({{"node", "^18.0.0"}})}},
+       Precision::Patch,
+       "^16.0.0",
+       {{Engine::Node, "*", "^16.0.0"}}},
+      {"disjoint: other order",
+       std::nullopt,
+       {{"b", map({{"node", "^18.0.0"}})}, {"a", map({{"node", "^16.0.0"}})}},
+       Precision::Patch,
+       "^18.0.0",
+       {{Engine::Node, "*", "^18.0.0"}}},
+      {"unparseable range is skipped",
+       std::nullopt,
+       {{"a", map({{"node", "latest"}})}, {"b", map({{"node", ">=14"}})}},
+       Precision::Patch,
+       ">=14.0.0",
+       {{Engine::Node, "*", ">=14.0.0"}}},
+      {"list engines", std::nullopt, {{"a", list({"node >= 14"})}}, Precision::Patch, ">=14.0.0",
+       {{Engine::Node, "*", ">=14.0.0"}}},
+      {"declared star, nothing narrows", Engines::Map{{"node", "*"}}, {{"a", map({{"npm", "*"}})}},
+       Precision::Patch, "*", {}},
+      {"declared range written differently", Engines::Map{{"node", ">= 16"}}, {}, Precision::Patch,
+       ">=16.0.0", {{Engine::Node, ">= 16", ">=16.0.0"}}},
+      {"declared range written the same", Engines::Map{{"node", ">=16.0.0"}}, {}, Precision::Patch,
+       ">=16.0.0", {}},
+      {"major precision", std::nullopt, {{"a", map({{"node", "^18.0.0"}, {"npm", ">=9.1"}})}},
+       Precision::Major, "^18", {{Engine::Node, "*", "^18"}, {Engine::Npm, "*", ">=9.1"}}},
+      {"root entry among packages", Engines::Map{{"yarn", ">=1"}}, {{"", map({{"yarn", "^1.22.0"}})}},
+       Precision::Patch, "*", {{Engine::Yarn, ">=1", "^1.22.0"}}},
+  };
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    ComputeInput input;
+    for (const auto& [name, engines] : s.packages) input.package_engines.push_back(PackageEngines{name, &engines});
+    input.root_engines = s.root ? &*s.root : nullptr;
+    input.precision = s.precision;
+    const auto result = zul::engine::compute_engine_ranges(input);
+    ASSERT_EQ(result.computed.size(), 3u);
+    EXPECT_EQ(result.computed.at(Engine::Node), s.node);
+    EXPECT_EQ(result.changes, s.changes);
+  }
+}
+
+TEST(ComputeEngineRanges, EngineListedTwiceIsComputedTwice) {
+  const Engines e = map({{"npm", ">=8"}});
+  ComputeInput input;
+  input.package_engines = {{"a", &e}};
+  input.engines = {Engine::Npm, Engine::Npm};
+  const auto result = zul::engine::compute_engine_ranges(input);
+  EXPECT_EQ(result.computed.size(), 1u);
+  EXPECT_EQ(result.computed.at(Engine::Npm), ">=8.0.0");
+  const std::vector<Change> expected = {{Engine::Npm, "*", ">=8.0.0"}, {Engine::Npm, "*", ">=8.0.0"}};
+  EXPECT_EQ(result.changes, expected);
+}
+
+TEST(ComputeEngineRanges, EventsTellEachDecision) {
+  const Engines::Map root = {{"node", ">=16"}};
+  const Engines a = map({{"node", "^18.0.0"}});
+  const Engines b = map({{"node", ">=17"}});
+  const Engines c = map({{"node", "latest"}});
+  const Engines d = map({{"npm", ">=8"}});
+  const Engines e = map({{"node", "*"}});
+  ComputeInput input;
+  input.package_engines = {{"a", &a}, {"b", &b}, {"b2", &b}, {"c", &c}, {"d", &d}, {"e", &e}};
+  input.engines = {Engine::Node};
+  input.root_engines = &root;
+  input.precision = Precision::Major;
+
+  zul::diag::CaptureSubscriber capture;
+  zul::diag::ScopedSubscriber scope(capture);
+  zul::engine::compute_engine_ranges(input);
+
+  using F = std::vector<std::pair<std::string, std::string>>;
+  const auto ev = [](std::string message, F fields) {
+    return CapturedEvent{std::string(kTarget), Level::Debug, std::move(message), std::move(fields)};
+  };
+  const F node = {{"engine", "node"}};
+  const auto pkg = [](std::string p) { return F{{"engine", "node"}, {"package", std::move(p)}}; };
+  const auto rng = [](std::string p, std::string r) {
+    return F{{"engine", "node"}, {"package", std::move(p)}, {"range", std::move(r)}};
+  };
+  const std::vector<CapturedEvent> expected = {
+      // root pass
+      ev("Compare: * and >=16", pkg("<root>")),
+      ev("New most restrictive range: >=16.0.0", node),
+      ev("Final computed engine range constraint: >=16.0.0", node),
+      ev("Simplified computed engine range constraint: >=16", node),
+      // full pass
+      ev("Compare: * and >=16", pkg("<root>")),
+      ev("New most restrictive range: >=16.0.0", node),
+      ev("Compare: >=16.0.0 and ^18.0.0", pkg("a")),
+      ev("New most restrictive range: ^18.0.0", node),
+      ev("Compare: ^18.0.0 and >=17", pkg("b")),
+      ev("Range >=17 did not narrow ^18.0.0 — cached as ignored", node),
+      ev("Ignored range (already proven non-narrowing)", rng("b2", ">=17")),
+      ev("Skipped unparseable range", rng("c", "latest")),
+      ev("Package has no engines", pkg("d")),
+      ev("Package has no constraints for current engine", pkg("e")),
+      ev("Final computed engine range constraint: ^18.0.0", node),
+      ev("Simplified computed engine range constraint: ^18", node),
+  };
+  EXPECT_EQ(capture.events(), expected);
+}
+
+TEST(ComputeEngineRanges, WithoutRootEnginesOnlyTheFullPassRuns) {
+  ComputeInput input;
+  input.engines = {Engine::Yarn};
+  zul::diag::CaptureSubscriber capture;
+  zul::diag::ScopedSubscriber scope(capture);
+  zul::engine::compute_engine_ranges(input);
+  const std::vector<std::string> expected = {"Package has no engines",
+                                             "Final computed engine range constraint: *"};
+  EXPECT_EQ(capture.messages(kTarget), expected);
+  EXPECT_EQ(capture.events()[0].fields, (std::vector<std::pair<std::string, std::string>>{
+                                            {"engine", "yarn"}, {"package", "<root>"}}));
+}
+
+}  // namespace
