@@ -11,6 +11,9 @@ std::vector<PackageEngines> collect_entries(const Lockfile& lockfile) {
   return out;
 }
 
+// GCC 12 takes the vector alternative of a moved Engines for uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 json::Result<std::optional<Engines>> read_engines(json::Value value) {
   if (value.is_null()) return std::nullopt;
   auto engines = json::read_untagged<Engines>(
@@ -18,15 +21,20 @@ json::Result<std::optional<Engines>> read_engines(json::Value value) {
       [](json::Value v) -> json::Result<Engines> {
         auto map = json::read_string_map(v);
         if (!map) return std::unexpected(std::move(map.error()));
-        return Engines{std::move(*map)};
+        Engines e;
+        e.value.emplace<0>(std::move(*map));
+        return e;
       },
       [](json::Value v) -> json::Result<Engines> {
         auto list = json::read_string_list(v);
         if (!list) return std::unexpected(std::move(list.error()));
-        return Engines{std::move(*list)};
+        Engines e;
+        e.value.emplace<1>(std::move(*list));
+        return e;
       });
   if (!engines) return std::unexpected(std::move(engines.error()));
-  return std::optional<Engines>(std::move(*engines));
+  return json::Result<std::optional<Engines>>(std::in_place, std::move(*engines));
 }
+#pragma GCC diagnostic pop
 
 }  // namespace zul::common

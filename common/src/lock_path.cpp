@@ -3,10 +3,14 @@
 namespace zul::common {
 
 std::string_view package_name_from_lock_path(std::string_view key) {
-  constexpr std::string_view marker = "node_modules/";
-  std::size_t at = key.rfind(marker);
-  if (at == std::string_view::npos) return key;
-  return key.substr(at + marker.size());
+  // Looks only at the slashes, from the end: keys are short but many.
+  constexpr std::string_view dir = "node_modules";
+  for (std::size_t slash = key.rfind('/'); slash != std::string_view::npos && slash >= dir.size();
+       slash = key.rfind('/', slash - 1)) {
+    if (key.compare(slash - dir.size(), dir.size(), dir) == 0) return key.substr(slash + 1);
+    if (slash == 0) break;
+  }
+  return key;
 }
 
 }  // namespace zul::common

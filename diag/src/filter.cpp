@@ -24,11 +24,15 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 // A level name (`min` set) or "off" (`min` empty); false on an unknown word.
+// spdlog's own spellings are accepted too; nothing is emitted above error, so
+// "critical" admits nothing.
 bool parse_level(std::string_view s, std::optional<Level>& min) {
-  if (iequals(s, "off")) {
+  if (iequals(s, "off") || iequals(s, "critical")) {
     min.reset();
     return true;
   }
+  if (iequals(s, "warning")) s = "warn";
+  if (iequals(s, "err")) s = "error";
   for (Level l : {Level::Trace, Level::Debug, Level::Info, Level::Warn, Level::Error}) {
     if (iequals(s, level_name(l))) {
       min = l;

@@ -31,6 +31,10 @@ TEST(Filter, DirectivesSelectByMostSpecificTarget) {
       {"mevo_zul::compute=off,mevo_zul=debug", "mevo_zul::compute::x", Level::Debug, false},
       {" mevo_zul = DEBUG , ", "mevo_zul::compute", Level::Debug, true},
       {"", "mevo_zul", Level::Error, false},
+      {"warning", "mevo_zul", Level::Warn, true},
+      {"warning", "mevo_zul", Level::Debug, false},
+      {"err", "mevo_zul", Level::Error, true},
+      {"critical", "mevo_zul", Level::Error, false},
   };
   for (const Case& c : cases) {
     auto filter = Filter::parse(c.directives);

@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 #include <fmt/format.h>
-#include <spdlog/logger.h>
-#include <spdlog/pattern_formatter.h>
+#include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 
 namespace zul::diag {
@@ -24,18 +23,14 @@ spdlog::level::level_enum to_spdlog(Level level) {
   return spdlog::level::debug;
 }
 
+// Writes each event in spdlog's default line format, the event's target in
+// the place of the logger name: [time] [target] [level] message field=value...
 class StderrSubscriber : public Subscriber {
  public:
-  explicit StderrSubscriber(Filter filter) : filter_(std::move(filter)) {
-    // The decision is the terminal's alone; TERM and colour settings play no part.
-    const auto mode = ::isatty(STDERR_FILENO) ? spdlog::color_mode::always : spdlog::color_mode::never;
-    auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(mode);
-    logger_ = std::make_unique<spdlog::logger>("zul", std::move(sink));
-    logger_->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-        "%Y-%m-%dT%H:%M:%S.%fZ %^%l%$ %v", spdlog::pattern_time_type::utc));
-    logger_->set_level(spdlog::level::trace);
-    logger_->flush_on(spdlog::level::trace);
-  }
+  explicit StderrSubscriber(Filter filter)
+      // The decision is the terminal's alone; TERM and colour settings play no part.
+      : filter_(std::move(filter)),
+        sink_(::isatty(STDERR_FILENO) ? spdlog::color_mode::always : spdlog::color_mode::never) {}
 
   bool enabled(std::string_view target, Level level) const override {
     return filter_.enabled(target, level);
@@ -43,16 +38,19 @@ class StderrSubscriber : public Subscriber {
 
   void event(const Event& event) override {
     fmt::memory_buffer line;
-    fmt::format_to(std::back_inserter(line), "{}: {}", event.target, event.message);
+    line.append(event.message);
     for (const Field& f : event.fields) {
       fmt::format_to(std::back_inserter(line), " {}={}", f.name, f.value_text());
     }
-    logger_->log(to_spdlog(event.level), std::string_view(line.data(), line.size()));
+    const spdlog::details::log_msg msg(event.target, to_spdlog(event.level),
+                                       std::string_view(line.data(), line.size()));
+    sink_.log(msg);
+    sink_.flush();
   }
 
  private:
   Filter filter_;
-  std::unique_ptr<spdlog::logger> logger_;
+  spdlog::sinks::ansicolor_stderr_sink_mt sink_;
 };
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
+static_assert(rapidjson::StreamTraits<rapidjson::StringStream>::copyOptimization,
+              "the builder finds where strings and numbers begin from the stream's position");
+
 namespace zul::json {
 
 std::string Error::message() const {
@@ -181,17 +184,20 @@ class Builder {
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     if (!number(Kind::Float, bits)) return false;
-    if (!std::isfinite(d)) return fail("number out of range", doc_.position_of(last_end_));
+    if (!std::isfinite(d)) return fail("number out of range", doc_.position_of(doc_.nodes_.back().end));
     return true;
   }
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
 
-  // The reader hands strings and numbers over before it moves its own stream
-  // past them, so their ends are found in the text.
+  // The reader scans strings and numbers on a copy of its stream and hands
+  // them over before moving its own stream past them: the stream still stands
+  // at their first byte, and their end is found in the text.
   bool String(const char* s, rapidjson::SizeType len, bool) {
-    const std::uint32_t begin = token_begin();
+    const std::uint32_t begin = tell();
     const char* content = text_.data() + begin + 1;
-    const bool plain = begin + 1 + len < text_.size() && content[len] == '"' && !std::memchr(content, '\\', len);
+    // Escapes make the text longer than the string: the byte after the
+    // string's length is then an unescaped quote only when there were none.
+    const bool plain = content[len] == '"' && (len == 0 || content[len - 1] != '\\');
     std::uint32_t end = begin + 2 + len;
     if (!plain) {
       std::size_t i = begin + 1;
@@ -259,15 +265,6 @@ class Builder {
 
   std::uint32_t tell() const { return static_cast<std::uint32_t>(is_.Tell()); }
 
-  // A scalar or key starts after whitespace and the punctuation before it.
-  std::uint32_t token_begin() const {
-    std::size_t i = last_end_;
-    while (i < text_.size() && (is_ws(text_[i]) || text_[i] == ',' || text_[i] == ':' || text_[i] == '[' ||
-                                text_[i] == '{'))
-      ++i;
-    return static_cast<std::uint32_t>(i);
-  }
-
   detail::Node& push(Kind kind, std::uint32_t begin, std::uint32_t end) {
     if (!stack_.empty()) {
       Open& top = stack_.back();
@@ -281,7 +278,6 @@ class Builder {
         ++top.count;
       }
     }
-    last_end_ = end;
     detail::Node& n = doc_.nodes_.emplace_back();
     n.v.u = 0;
     n.size = 0;
@@ -292,14 +288,15 @@ class Builder {
     return n;
   }
 
+  // null, true and false are read on the stream itself, which stands after them.
   bool literal(Kind kind, std::uint64_t payload, std::uint32_t length) {
-    std::uint32_t begin = token_begin();
-    push(kind, begin, begin + length).v.u = payload;
+    std::uint32_t end = tell();
+    push(kind, end - length, end).v.u = payload;
     return true;
   }
 
   bool number(Kind kind, std::uint64_t payload) {
-    std::uint32_t begin = token_begin();
+    std::uint32_t begin = tell();
     push(kind, begin, static_cast<std::uint32_t>(number_end(text_, begin))).v.u = payload;
     return true;
   }
@@ -319,7 +316,6 @@ class Builder {
     n.size = o.count;
     n.end = tell();
     n.v.next = static_cast<std::uint32_t>(doc_.nodes_.size());
-    last_end_ = n.end;
     return true;
   }
 
@@ -348,7 +344,6 @@ class Builder {
   const rapidjson::StringStream& is_;
   std::string_view text_;
   std::vector<Open> stack_;
-  std::size_t last_end_ = 0;
   std::optional<Error> error_;
 };
 

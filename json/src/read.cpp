@@ -42,7 +42,12 @@ std::optional<Position> value_position(Value v) {
 }
 
 std::string one_of(std::span<const std::string_view> names) {
-  auto quoted = [](std::string_view n) { return "`" + std::string(n) + "`"; };
+  auto quoted = [](std::string_view n) {
+    std::string q(1, '`');
+    q.append(n);
+    q += '`';
+    return q;
+  };
   if (names.empty()) return "there are no variants";
   if (names.size() == 1) return "expected " + quoted(names[0]);
   if (names.size() == 2) return "expected " + quoted(names[0]) + " or " + quoted(names[1]);
@@ -240,8 +245,12 @@ Error too_few_elements(Value array, const Record& record) {
 }
 
 std::optional<std::size_t> field_index(const Record& record, std::string_view key) {
-  for (std::size_t i = 0; i < record.fields.size(); ++i)
-    if (record.fields[i].name == key) return i;
+  // Lockfile records have many keys of the same length: look at the first
+  // byte before comparing the rest.
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    std::string_view name = record.fields[i].name;
+    if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key) return i;
+  }
   return std::nullopt;
 }
 

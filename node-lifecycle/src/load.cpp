@@ -2,11 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "zul/common/text_file.h"
 #include "zul/lifecycle/reader.h"
 
 namespace zul::lifecycle {
@@ -14,24 +13,6 @@ namespace zul::lifecycle {
 namespace detail {
 extern const std::string_view kBuiltinNodeVersions;  // generated at build time
 }
-
-namespace {
-
-// Any failure, a directory in the file's place included, yields nothing;
-// the caller then keeps the built-in table.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  char chunk[1 << 16];
-  // istream::read turns the buffer's read errors into badbit instead of
-  // letting them escape as exceptions.
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
-}  // namespace
 
 const LifecycleData& load_builtin_lifecycle_data() {
   // A function-local static is a once-only cell: concurrent first users wait
@@ -49,7 +30,8 @@ const LifecycleData& load_builtin_lifecycle_data() {
 
 LifecycleData load_lifecycle_data_with_cache(const std::filesystem::path& cache_dir, Date today) {
   LifecycleData data = load_builtin_lifecycle_data();
-  if (auto text = read_whole_file(cache_dir / "node-versions.json")) {
+  // Any read failure (missing, a directory, not UTF-8...) keeps the built-in table.
+  if (auto text = common::read_text_file(cache_dir / "node-versions.json")) {
     if (auto cache = parse_lifecycle_data(*text)) {
       if (cache->fetched_at > data.fetched_at) data.fetched_at = cache->fetched_at;
       // Whole majors, whatever the two fetched_at values: an older cache file

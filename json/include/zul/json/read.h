@@ -15,6 +15,9 @@
 // elements", "unknown variant `Current`, expected one of `pending`, ...",
 // "data did not match any variant of untagged enum Engines".
 
+#include <array>
+#include <bitset>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -142,6 +145,7 @@ struct Record {
 };
 
 namespace detail {
+inline constexpr std::size_t kMaxFields = 32;
 Error duplicate_field(Member m, std::string_view name);
 Error missing_field(Value record, std::string_view name);
 Error too_many_elements(Value array, std::size_t fields);
@@ -157,6 +161,7 @@ std::optional<std::size_t> field_index(const Record& record, std::string_view ke
 template <class F>
 Result<void> read_record(Value v, const Record& record, F&& f) {
   const std::size_t n = record.fields.size();
+  assert(n <= detail::kMaxFields);
   if (v.is_array()) {
     std::size_t i = 0;
     for (Value e : v.elements()) {
@@ -171,7 +176,7 @@ Result<void> read_record(Value v, const Record& record, F&& f) {
   }
   if (!v.is_object()) return std::unexpected(invalid_type(v, "struct " + std::string(record.name)));
 
-  std::vector<bool> seen(n, false);
+  std::bitset<detail::kMaxFields> seen;
   if (v.document().streaming()) {
     for (Member m : v.members()) {
       std::optional<std::size_t> i = detail::field_index(record, m.name());
@@ -183,15 +188,19 @@ Result<void> read_record(Value v, const Record& record, F&& f) {
     }
     if (Result<void> c = check_complete(v); !c) return c;
   } else {
-    // A value: each field once, at its first position, with its last value.
-    std::vector<Value> last(n);
-    for (Member m : v.members())
-      if (std::optional<std::size_t> i = detail::field_index(record, m.name())) last[*i] = m.value;
+    // A value: each field once, in the order of first occurrence, with its last value.
+    std::array<Value, detail::kMaxFields> last;
+    std::array<std::uint8_t, detail::kMaxFields> order;
+    std::size_t count = 0;
     for (Member m : v.members()) {
       std::optional<std::size_t> i = detail::field_index(record, m.name());
-      if (!i || seen[*i]) continue;
+      if (!i) continue;
+      if (!seen[*i]) order[count++] = static_cast<std::uint8_t>(*i);
       seen[*i] = true;
-      Result<void> r = f(*i, last[*i]);
+      last[*i] = m.value;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      Result<void> r = f(order[k], last[order[k]]);
       if (!r) return r;
     }
   }
