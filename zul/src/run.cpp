@@ -103,7 +103,8 @@ std::expected<int, RunError> run(const Args& args) {
   auto parsing = runner.start_step("Parsing lockfile...");
   auto lock_text = common::read_text_file(detected->path);
   if (!lock_text) return std::unexpected(os_error("failed to read lockfile", lock_text.error()));
-  auto loaded = common::load_lockfile(detected->kind, detected->path, *lock_text);
+  // The model keeps the text: the lockfile rewrite takes it back from there.
+  auto loaded = common::load_lockfile(detected->kind, detected->path, std::move(*lock_text));
   if (!loaded) {
     runner.finish_failed(std::move(parsing), yarn ? "Scanning node_modules" : "Parsing lockfile");
     return std::unexpected(as_run_error(loaded.error()));
@@ -112,7 +113,7 @@ std::expected<int, RunError> run(const Args& args) {
 
   auto computing = runner.start_step("Computing engine constraints...");
   engine::ComputeInput input;
-  input.package_engines = common::collect_entries(loaded->lockfile());
+  input.package_engines = common::collect_entries(common::as_lockfile(*loaded));
   input.engines = engine_filter(args.engines);
   if (package->manifest.engines) input.root_engines = &*package->manifest.engines;
   input.precision = args.precision;
@@ -176,7 +177,8 @@ std::expected<int, RunError> run(const Args& args) {
     runner.finish_ok(std::move(updating), "Updated package.json");
     if (detected->kind == common::LockfileKind::Npm) {
       auto lockfile = runner.start_step("Updating lockfile...");
-      if (auto rewritten = rewrite_lockfile(detected->path, *lock_text, changes); !rewritten) {
+      const std::string& text = std::get<npm_lock::NpmLock>(*loaded).text();
+      if (auto rewritten = rewrite_lockfile(detected->path, text, changes); !rewritten) {
         return std::unexpected(rewritten.error());
       }
       runner.finish_ok(std::move(lockfile), "Updated lockfile");
