@@ -63,27 +63,37 @@ bool is_utf8(std::string_view text) {
 }  // namespace
 
 std::expected<std::string, std::error_code> read_text_file(const std::filesystem::path& path) {
+  return read_text_file_at(AT_FDCWD, path.c_str());
+}
+
+std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path) {
   const auto os_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return os_error();
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
 
+  // Read straight into the text, which grows as needed (without clearing
+  // what the reads overwrite): most files are read whole by the first call,
+  // so their size is not asked first.
   std::string text;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
+  std::size_t length = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (length == text.size()) {
+      text.resize_and_overwrite(length == 0 ? std::size_t{16} << 10 : 2 * length,
+                                [](char*, std::size_t size) { return size; });
+    }
+    const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error();
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    length += static_cast<std::size_t>(n);
   }
+  text.resize(length);
   if (!is_utf8(text)) return std::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
   return text;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "zul/json/document.h"
 #include "zul/yaml/read.h"
 
 namespace zul::pnpm {
@@ -263,7 +264,7 @@ std::optional<std::string> PnpmLockError::cause() const {
 
 std::string PnpmLockError::debug() const {
   struct Visitor {
-    std::string operator()(const Yaml& e) const { return "Yaml(" + e.error.message() + ")"; }
+    std::string operator()(const Yaml& e) const { return "Yaml(" + json::debug_quote(e.error.message()) + ")"; }
     std::string operator()(const MissingVersion&) const { return "MissingVersion"; }
     std::string operator()(const UnsupportedVersion& e) const {
       return "UnsupportedVersion(\"" + e.version + "\")";

@@ -191,7 +191,7 @@ TEST(PnpmLock, BrokenYamlAndRecordsThatDoNotRead) {
   auto lock = parse_pnpm_lockfile("lockfileVersion: '9.0'\npackages: {a: 1, a: 2}\n");
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().cause(), "duplicate entry with key \"a\" at line 2 column 18 near \"packages: {a: 1, a: 2}\"");
-  EXPECT_TRUE(lock.error().debug().starts_with("Yaml(duplicate entry"));
+  EXPECT_TRUE(lock.error().debug().starts_with("Yaml(\"duplicate entry"));
   EXPECT_EQ(parse_pnpm_lockfile("lockfileVersion: '7.0'\n").error().debug(), "UnsupportedVersion(\"7.0\")");
   EXPECT_EQ(parse_pnpm_lockfile("").error().cause(), std::nullopt);
 }

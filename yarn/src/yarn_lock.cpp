@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zul/json/document.h"
 #include "zul/yaml/read.h"
 
 namespace zul::yarn {
@@ -239,7 +240,7 @@ std::optional<std::string> YarnLockError::cause() const {
 }
 
 std::string YarnLockError::debug() const {
-  if (const auto* e = std::get_if<Yaml>(&value)) return "Yaml(" + e->error.message() + ")";
+  if (const auto* e = std::get_if<Yaml>(&value)) return "Yaml(" + json::debug_quote(e->error.message()) + ")";
   return "UnknownFormat";
 }
 

@@ -13,6 +13,9 @@ namespace zul::common {
 // The file's bytes, or the error of opening or reading it; bytes that are
 // not UTF-8 fail with std::errc::illegal_byte_sequence.
 std::expected<std::string, std::error_code> read_text_file(const std::filesystem::path& path);
+// The same for a path relative to an open directory (a walk reads many files
+// without the system resolving their whole paths again).
+std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path);
 
 // Writes `text` to the file `temp_name` beside `path` (created or truncated),
 // then renames it over `path`, so that a failure leaves `path` as it was; the
