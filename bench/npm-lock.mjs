@@ -1,5 +1,6 @@
-// parse_npm_lockfile plus draining its entries against JSON.parse, on the same
-// generated package-lock.json of about 30 MB, and the reader's peak memory.
+// parse_npm_lockfile, draining its entries and compute_engine_ranges against
+// JSON.parse, on the same generated package-lock.json of about 30 MB, and the
+// reader's peak memory.
 // Needs the bench build (see native.mjs).
 //
 //   node npm-lock.mjs [size in MB, default 30]
@@ -19,14 +20,14 @@ try {
   let packages = 0;
   const jsonParse = medianMs(() => { packages = Object.keys(JSON.parse(text).packages).length; }, 7);
   const native = runNative('bench/npm-lock/bench_npm_lock', { ZUL_NPM_LOCK: file });
-  const ours = native.BM_ParseNpmLockfileAndEntries;
+  const ours = native.BM_ParseNpmLockfileEntriesAndCompute;
   const documentOnly = native.BM_JsonDocumentOnly;
   const memory = JSON.parse(execFileSync(`${buildDir}/bench/npm-lock/npm_lock_peak_memory`, [file],
     { encoding: 'utf8' }));
   const mb = (bytes) => (bytes / 1e6).toFixed(1);
   console.log(`package-lock.json: ${mb(text.length)} MB, ${packages} packages, ${memory.entries} with engines`);
   console.log(`JSON.parse:                            ${jsonParse.toFixed(1)} ms`);
-  console.log(`parse_npm_lockfile + entries:          ${ours.toFixed(1)} ms  (${(ours / jsonParse).toFixed(2)}x)`);
+  console.log(`parse + entries + compute:             ${ours.toFixed(1)} ms  (${(ours / jsonParse).toFixed(2)}x)`);
   console.log(`JSON document alone:                   ${documentOnly.toFixed(1)} ms  (${(documentOnly / jsonParse).toFixed(2)}x)`);
   console.log(`peak resident memory:                  ${mb(memory.peak_resident)} MB  ` +
     `(${(memory.peak_resident / memory.file_bytes).toFixed(2)}x the file; ` +

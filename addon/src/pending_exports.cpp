@@ -8,8 +8,4 @@ Result<napi_value> run_cli(napi_env, napi_callback_info) {
   return std::unexpected(work_error("runCli is not available yet"));
 }
 
-Result<napi_value> check_engines_callback(napi_env, napi_callback_info) {
-  return std::unexpected(work_error("checkEngines is not available yet"));
-}
-
 }  // namespace zul::addon

@@ -1,6 +1,6 @@
-// parse_npm_lockfile plus draining its entries on the lockfile named by
-// ZUL_NPM_LOCK (bench/npm-lock.mjs generates one and compares with
-// JSON.parse), beside the JSON document alone on the same text.
+// parse_npm_lockfile, draining its entries and compute_engine_ranges on the
+// lockfile named by ZUL_NPM_LOCK (bench/npm-lock.mjs generates one and
+// compares with JSON.parse), beside the JSON document alone on the same text.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "zul/engine/compute.h"
 #include "zul/json/document.h"
 #include "zul/npm_lock/npm_lock.h"
 
@@ -24,7 +25,7 @@ const std::string& lock_text() {
   return text;
 }
 
-void BM_ParseNpmLockfileAndEntries(benchmark::State& state) {
+void BM_ParseNpmLockfileEntriesAndCompute(benchmark::State& state) {
   const std::string& text = lock_text();
   for (auto _ : state) {
     // The reader keeps the text it is given; callers move theirs in.
@@ -36,11 +37,12 @@ void BM_ParseNpmLockfileAndEntries(benchmark::State& state) {
       state.SkipWithError(lock.error().message().c_str());
       return;
     }
-    auto entries = zul::common::collect_entries(*lock);
-    benchmark::DoNotOptimize(entries.data());
+    zul::engine::ComputeInput input{zul::common::collect_entries(*lock)};
+    zul::engine::ComputeResult result = zul::engine::compute_engine_ranges(input);
+    benchmark::DoNotOptimize(result.computed.size());
     // Freeing the model is left out, as JSON.parse's garbage is.
     state.PauseTiming();
-    entries = {};
+    input = {};
     lock = std::unexpected(zul::npm_lock::NpmLockError{zul::npm_lock::NpmLockError::MissingVersion{}});
     state.ResumeTiming();
   }
@@ -60,7 +62,7 @@ void BM_JsonDocumentOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_ParseNpmLockfileAndEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseNpmLockfileEntriesAndCompute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDocumentOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -159,6 +159,27 @@ int hex_value(char c) {
 
 }  // namespace
 
+std::size_t Value::end_offset() const {
+  const detail::Node& n = node();
+  std::string_view text = doc_->text_;
+  switch (n.kind()) {
+    case Kind::Null: return n.begin + 4;
+    case Kind::Bool: return n.begin + (n.v.u ? 4 : 5);
+    case Kind::Unsigned:
+    case Kind::Signed:
+    case Kind::Float: return number_end(text, n.begin);
+    case Kind::String: {
+      if (n.v.s > text.data() && n.v.s <= text.data() + text.size()) return n.begin + 2 + n.size();
+      std::uint32_t end;
+      std::memcpy(&end, n.v.s - sizeof end, sizeof end);
+      return end;
+    }
+    case Kind::Array:
+    case Kind::Object: return n.v.c.end;
+  }
+  return n.begin;
+}
+
 // Builds the node list from the reader's events and turns its error codes into
 // the conventional messages, positioned the way a reader that follows the text
 // byte by byte reports them.
@@ -184,7 +205,7 @@ class Builder {
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     if (!number(Kind::Float, bits)) return false;
-    if (!std::isfinite(d)) return fail("number out of range", doc_.position_of(doc_.nodes_.back().end));
+    if (!std::isfinite(d)) return fail("number out of range", doc_.position_of(number_end(text_, tell())));
     return true;
   }
   bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
@@ -204,15 +225,15 @@ class Builder {
       while (text_[i] != '"') i += text_[i] == '\\' ? 2 : 1;
       end = static_cast<std::uint32_t>(i + 1);
     }
-    detail::Node& n = push(Kind::String, begin, end);
-    n.size = len;
+    detail::Node& n = push(Kind::String, begin, len);
     if (plain) {
       n.v.s = content;  // no escapes: the text itself
       return true;
     }
-    auto copy = std::make_unique<char[]>(len + 1);
-    std::memcpy(copy.get(), s, len);
-    n.v.s = copy.get();
+    auto copy = std::make_unique<char[]>(sizeof end + len);
+    std::memcpy(copy.get(), &end, sizeof end);
+    std::memcpy(copy.get() + sizeof end, s, len);
+    n.v.s = copy.get() + sizeof end;
     doc_.strings_.push_back(std::move(copy));
     // The reader decodes a lone trailing surrogate escape into bytes that are
     // not UTF-8; such a string is refused.
@@ -241,10 +262,9 @@ class Builder {
     }
     for (const Open& o : stack_) {
       detail::Node& n = doc_.nodes_[o.index];
-      n.size = o.count;
-      n.end = static_cast<std::uint32_t>(text_.size());
-      n.v.next = static_cast<std::uint32_t>(doc_.nodes_.size());
-      n.truncated = true;
+      n.bits |= (1u << 31) | o.count;
+      n.v.c.end = static_cast<std::uint32_t>(text_.size());
+      n.v.c.next = static_cast<std::uint32_t>(doc_.nodes_.size());
     }
     stack_.clear();
   }
@@ -265,7 +285,7 @@ class Builder {
 
   std::uint32_t tell() const { return static_cast<std::uint32_t>(is_.Tell()); }
 
-  detail::Node& push(Kind kind, std::uint32_t begin, std::uint32_t end) {
+  detail::Node& push(Kind kind, std::uint32_t begin, std::uint32_t size = 0) {
     if (!stack_.empty()) {
       Open& top = stack_.back();
       if (top.object) {
@@ -280,31 +300,26 @@ class Builder {
     }
     detail::Node& n = doc_.nodes_.emplace_back();
     n.v.u = 0;
-    n.size = 0;
     n.begin = begin;
-    n.end = end;
-    n.kind = kind;
-    n.truncated = false;
+    n.bits = static_cast<std::uint32_t>(kind) << 28 | size;
     return n;
   }
 
   // null, true and false are read on the stream itself, which stands after them.
   bool literal(Kind kind, std::uint64_t payload, std::uint32_t length) {
-    std::uint32_t end = tell();
-    push(kind, end - length, end).v.u = payload;
+    push(kind, tell() - length).v.u = payload;
     return true;
   }
 
   bool number(Kind kind, std::uint64_t payload) {
-    std::uint32_t begin = tell();
-    push(kind, begin, static_cast<std::uint32_t>(number_end(text_, begin))).v.u = payload;
+    push(kind, tell()).v.u = payload;
     return true;
   }
 
   bool open(Kind kind) {
     std::uint32_t begin = tell() - 1;
     if (stack_.size() == kMaxDepth) return fail("recursion limit exceeded", doc_.position_of(begin + 1));
-    push(kind, begin, begin + 1);
+    push(kind, begin);
     stack_.push_back({static_cast<std::uint32_t>(doc_.nodes_.size() - 1), 0, kind == Kind::Object, false});
     return true;
   }
@@ -313,9 +328,9 @@ class Builder {
     Open o = stack_.back();
     stack_.pop_back();
     detail::Node& n = doc_.nodes_[o.index];
-    n.size = o.count;
-    n.end = tell();
-    n.v.next = static_cast<std::uint32_t>(doc_.nodes_.size());
+    n.bits |= o.count;
+    n.v.c.end = tell();
+    n.v.c.next = static_cast<std::uint32_t>(doc_.nodes_.size());
     return true;
   }
 
@@ -449,7 +464,7 @@ Document Builder::run(const std::string& text, bool streaming) {
   Document doc;
   doc.text_ = text;
   doc.streaming_ = streaming;
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  if (text.size() > detail::Node::kSizeMask) {
     doc.syntax_error_.emplace("document too large");
     return doc;
   }

@@ -140,20 +140,6 @@ Result<LifecycleData> read_data(Value v) {
   return data;
 }
 
-// Error("missing field `end`", line: 5, column: 3)
-std::string json_error_debug(const json::Error& error) {
-  std::string out = "Error(\"";
-  for (char c : error.text()) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-  if (const auto& at = error.position()) {
-    out += ", line: " + std::to_string(at->line) + ", column: " + std::to_string(at->column);
-  }
-  return out + ")";
-}
-
 }  // namespace
 
 std::string SchemaError::debug() const { return "UnsupportedVersion { found: " + std::to_string(found) + " }"; }
@@ -173,7 +159,7 @@ std::optional<std::string> LifecycleDataError::cause() const {
 
 std::string LifecycleDataError::debug() const {
   if (const auto* schema = std::get_if<Schema>(&value)) return "Schema(" + schema->error.debug() + ")";
-  return "Json(" + json_error_debug(std::get<Json>(value).error) + ")";
+  return "Json(" + std::get<Json>(value).error.debug() + ")";
 }
 
 std::expected<LifecycleData, LifecycleDataError> parse_lifecycle_data(const std::string& text) {

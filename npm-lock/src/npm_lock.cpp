@@ -61,9 +61,10 @@ class Converter {
     return keep(*s);
   }
 
-  json::Result<NpmLockEntry> entry(json::Value v) {
-    NpmLockEntry out;
-    auto r = json::read_record(v, kEntry, [&](std::size_t field, json::Value value) -> json::Result<void> {
+  // Fills the record in place: a repeated key's later record replaces it.
+  json::Result<void> entry(json::Value v, NpmLockEntry& out) {
+    out = NpmLockEntry{};
+    return json::read_record(v, kEntry, [&](std::size_t field, json::Value value) -> json::Result<void> {
       switch (field) {
         case 0:
         case 2: {
@@ -86,19 +87,12 @@ class Converter {
         }
       }
     });
-    if (!r) return std::unexpected(std::move(r.error()));
-    return out;
   }
 
   json::Result<NpmLockEntries> entries(json::Value v) {
     NpmLockEntries out;
     if (v.is_object()) out.reserve(v.size());
-    auto r = json::read_map(v, [&](json::Member m) -> json::Result<void> {
-      auto e = entry(m.value);
-      if (!e) return std::unexpected(std::move(e.error()));
-      out.insert_or_assign(keep(m.name()), std::move(*e));
-      return {};
-    });
+    auto r = json::read_map(v, [&](json::Member m) { return entry(m.value, out[keep(m.name())]); });
     if (!r) return std::unexpected(std::move(r.error()));
     return out;
   }

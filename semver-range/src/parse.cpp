@@ -9,6 +9,7 @@
 #include "bounds.h"
 #include "version_parts.h"
 #include "zul/semver/range.h"
+#include "zul/semver/white_space.h"
 
 namespace zul::semver {
 namespace {
@@ -16,43 +17,6 @@ namespace {
 using Result = std::expected<Interval, std::string>;
 
 // ---------------------------------------------------------------- text helpers
-
-// Length of the Unicode White_Space character that starts text, or 0.
-std::size_t space_prefix(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return 1;
-  if (c == 0xC2 && s.size() >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (s.size() < 3) return 0;
-  const unsigned char c1 = b(1), c2 = b(2);
-  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && c1 == 0x80 &&
-      (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF) && c2 >= 0x80)
-    return 3;                                            // U+2000..200A, 2028, 2029, 202F
-  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-// Length of the Unicode White_Space character that ends text, or 0.
-std::size_t space_suffix(std::string_view s) {
-  if (!s.empty() && static_cast<unsigned char>(s.back()) < 0x80) return space_prefix(s.substr(s.size() - 1));
-  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
-    if (space_prefix(s.substr(s.size() - n)) == n) return n;
-  return 0;
-}
-
-std::string_view trim_start(std::string_view s) {
-  while (std::size_t n = space_prefix(s)) s.remove_prefix(n);
-  return s;
-}
-
-std::string_view trim(std::string_view s) {
-  s = trim_start(s);
-  while (std::size_t n = space_suffix(s)) s.remove_suffix(n);
-  return s;
-}
 
 bool is_wild(std::string_view s) { return s == "*" || s == "x" || s == "X"; }
 
@@ -65,7 +29,7 @@ std::string_view cut_build(std::string_view s) { return s.substr(0, s.find('+'))
 // One leading lower-case "v", then leading whitespace.
 std::string_view strip_v_prefix(std::string_view s) {
   if (!s.empty() && s[0] == 'v') s.remove_prefix(1);
-  return trim_start(s);
+  return trim_white_space_start(s);
 }
 
 // Splits at "." into at most four parts; the fourth keeps any further dots.
@@ -96,7 +60,7 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 // ------------------------------------------------------------------- numbers
 
 std::expected<std::uint64_t, std::string> parse_number(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = trim_white_space(text);
   const auto fail = [&](std::string_view reason) {
     return std::unexpected(concat({"invalid number '", text, "': ", reason}));
   };
@@ -461,8 +425,8 @@ std::expected<Upper, std::string> parse_hyphen_upper(std::string_view text) {
 }
 
 Result parse_hyphen(std::string_view piece, std::size_t at) {
-  const std::string_view left = strip_v_prefix(trim(piece.substr(0, at)));
-  const std::string_view right = strip_v_prefix(trim(piece.substr(at + 3)));
+  const std::string_view left = strip_v_prefix(trim_white_space(piece.substr(0, at)));
+  const std::string_view right = strip_v_prefix(trim_white_space(piece.substr(at + 3)));
   const bool open_right = right.empty() || is_wild(right);
 
   Interval out;
@@ -548,7 +512,7 @@ class Tokens {
 
 // Reads one "||" piece into out, which starts as the any interval.
 std::expected<void, std::string> parse_comparator_set(std::string_view piece, Interval& out) {
-  const std::string_view p = trim(piece);
+  const std::string_view p = trim_white_space(piece);
   if (p.empty() || is_wild(p)) return {};
   const auto take = [&](Result r) -> std::expected<void, std::string> {
     if (!r) return std::unexpected(std::move(r.error()));
@@ -581,7 +545,7 @@ std::expected<void, std::string> parse_comparator_set(std::string_view piece, In
 Interval any_interval() { return Interval{}; }
 
 std::expected<Range, std::string> parse_range(std::string_view text) {
-  const std::string_view t = trim(text);
+  const std::string_view t = trim_white_space(text);
   Range out;
   if (t.empty() || is_wild(t)) {
     out.emplace_back();

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "zul/diag/diag.h"
+#include "zul/semver/white_space.h"
 
 namespace zul::engine {
 
@@ -15,13 +16,6 @@ constexpr std::string_view kRootName = "<root>";
 constexpr std::array<Engine, 3> kAllEngines = {Engine::Node, Engine::Npm, Engine::Yarn};
 
 using semver::Precision;
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view ws = " \t\n\r\f\v";
-  const auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 std::optional<std::string_view> map_range(const common::Engines::Map& map, std::string_view name) {
   const auto it = map.find(std::string(name));
@@ -43,7 +37,7 @@ std::optional<std::string_view> package_range(const common::Engines& engines, st
       pos = hit + name.size();
     }
     scratch.append(text, pos);
-    return trim(scratch);
+    return semver::trim_white_space(scratch);
   }
   return std::nullopt;
 }

@@ -34,6 +34,8 @@ TEST(EngineRangeOfPackage, MapByExactKeyListBySubstring) {
       {list({"node >=14", "npm >=6"}), Engine::Npm, ">=6"},
       {list({"pnpm >=7", "npm >=6"}), Engine::Npm, "p >=7"},
       {list({" node >= 14 node "}), Engine::Node, ">= 14"},
+      // Unicode White_Space goes too, as in range texts.
+      {list({"node\u00a0>=14\u3000"}), Engine::Node, ">=14"},
       {list({"node"}), Engine::Node, ""},
       {list({"yarn 1"}), Engine::Node, std::nullopt},
   };

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "zul/cli/files.h"
+#include "zul/common/text_file.h"
 #include "zul/lifecycle/load.h"
 #include "zul/lifecycle/reader.h"
 #include "zul/term/term.h"
@@ -38,7 +38,7 @@ std::optional<std::filesystem::path> cache_folder(const Args& args) {
 
 std::expected<lifecycle::LifecycleData, RunError> load_lifecycle_data(const Args& args, lifecycle::Date today) {
   if (args.node_data) {
-    auto text = read_text_file(*args.node_data);
+    auto text = common::read_text_file(*args.node_data);
     if (!text) return std::unexpected(os_error(fmt::format("failed to read {}", display_path(*args.node_data)), text.error()));
     auto data = lifecycle::parse_lifecycle_data(*text);
     if (!data) {

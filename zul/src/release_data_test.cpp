@@ -103,7 +103,7 @@ TEST(ReleaseData, NodeDataReplacesEveryOtherSource) {
   EXPECT_EQ(data->majors.size(), 5u);  // not merged with the built-in table
   // Statuses are those of the run's day, not the stored ones.
   EXPECT_EQ(data->majors.at(18).status, lifecycle::LifecycleStatus::EndOfLife);
-  EXPECT_EQ(load_lifecycle_data(args, 2023y / June / 1)->majors.at(18).status, lifecycle::LifecycleStatus::Maintenance);
+  EXPECT_EQ(load_lifecycle_data(args, 2024y / June / 1)->majors.at(18).status, lifecycle::LifecycleStatus::Maintenance);
 
   args.node_data = std::string(ZUL_TESTDATA_DIR) + "/missing.json";
   EXPECT_EQ(load_lifecycle_data(args, today).error().full_text(),

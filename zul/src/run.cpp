@@ -3,14 +3,14 @@
 
 #include <fmt/format.h>
 
-#include "zul/cli/files.h"
 #include "zul/cli/release_data.h"
 #include "zul/cli/report.h"
 #include "zul/cli/run.h"
 #include "zul/cli/write_back.h"
-#include "zul/common/detect.h"
-#include "zul/common/lockfile.h"
+#include "zul/common/lockfile_detect.h"
+#include "zul/common/lockfile_load.h"
 #include "zul/common/project_files.h"
+#include "zul/common/text_file.h"
 #include "zul/diag/stderr_subscriber.h"
 #include "zul/engine/lifecycle.h"
 #include "zul/lifecycle/data.h"
@@ -58,7 +58,7 @@ std::expected<lifecycle::Date, RunError> run_day(const Args& args) {
 std::expected<void, RunError> sort_package_json(const TaskRunner& runner, const common::PackageJsonFile& file) {
   auto step = runner.start_step("Sorting package.json...");
   if (auto written = common::write_package_json(file, true); !written) {
-    return std::unexpected(with_cause("failed to write package.json", written.error()));
+    return std::unexpected(os_error("failed to write package.json", written.error()));
   }
   runner.finish_ok(std::move(step), "Sorted package.json");
   return {};
@@ -101,9 +101,10 @@ std::expected<int, RunError> run(const Args& args) {
 
   const bool yarn = detected->kind == common::LockfileKind::Yarn;
   auto parsing = runner.start_step("Parsing lockfile...");
-  auto lock_text = read_text_file(detected->path);
+  auto lock_text = common::read_text_file(detected->path);
   if (!lock_text) return std::unexpected(os_error("failed to read lockfile", lock_text.error()));
-  auto loaded = common::load_lockfile(detected->kind, detected->path, *lock_text);
+  // The model keeps the text: the lockfile rewrite takes it back from there.
+  auto loaded = common::load_lockfile(detected->kind, detected->path, std::move(*lock_text));
   if (!loaded) {
     runner.finish_failed(std::move(parsing), yarn ? "Scanning node_modules" : "Parsing lockfile");
     return std::unexpected(as_run_error(loaded.error()));
@@ -112,7 +113,7 @@ std::expected<int, RunError> run(const Args& args) {
 
   auto computing = runner.start_step("Computing engine constraints...");
   engine::ComputeInput input;
-  input.package_engines = common::collect_entries(loaded->lockfile());
+  input.package_engines = common::collect_entries(common::as_lockfile(*loaded));
   input.engines = engine_filter(args.engines);
   if (package->manifest.engines) input.root_engines = &*package->manifest.engines;
   input.precision = args.precision;
@@ -171,12 +172,13 @@ std::expected<int, RunError> run(const Args& args) {
     auto updating = runner.start_step("Updating package.json...");
     set_engines_in_json(package->document, changes);
     if (auto written = common::write_package_json(*package, args.sort); !written) {
-      return std::unexpected(with_cause("failed to write package.json", written.error()));
+      return std::unexpected(os_error("failed to write package.json", written.error()));
     }
     runner.finish_ok(std::move(updating), "Updated package.json");
     if (detected->kind == common::LockfileKind::Npm) {
       auto lockfile = runner.start_step("Updating lockfile...");
-      if (auto rewritten = rewrite_lockfile(detected->path, *lock_text, changes); !rewritten) {
+      const std::string& text = std::get<npm_lock::NpmLock>(*loaded).text();
+      if (auto rewritten = rewrite_lockfile(detected->path, text, changes); !rewritten) {
         return std::unexpected(rewritten.error());
       }
       runner.finish_ok(std::move(lockfile), "Updated lockfile");

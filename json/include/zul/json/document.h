@@ -53,20 +53,30 @@ enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Ar
 class Document;
 
 namespace detail {
+// Sixteen bytes a value; the kind, a truncation flag and the size share a word.
 struct Node {
   union {
     std::uint64_t u;
     std::int64_t i;
     double f;
+    // Strings; one with escapes points to a decoded copy that follows the
+    // offset where the string ends in the text.
     const char* s;
-    std::uint32_t next;  // containers: index of the node after the subtree
+    struct {
+      std::uint32_t next;  // index of the node after the subtree
+      std::uint32_t end;   // offset after the closing bracket
+    } c;
   } v;
-  std::uint32_t size;   // strings: length; arrays: elements; objects: members
   std::uint32_t begin;  // offset of the value's first byte
-  std::uint32_t end;    // offset after its last byte
-  Kind kind;
-  bool truncated;       // a container that the text broke off inside
+  std::uint32_t bits;   // truncated << 31 | kind << 28 | size
+
+  static constexpr std::uint32_t kSizeMask = (1u << 28) - 1;
+  Kind kind() const { return static_cast<Kind>((bits >> 28) & 7); }
+  bool truncated() const { return (bits >> 31) != 0; }
+  // Strings: length; arrays: elements; objects: members.
+  std::uint32_t size() const { return bits & kSizeMask; }
 };
+static_assert(sizeof(Node) == 16);
 }  // namespace detail
 
 struct Member;
@@ -77,7 +87,7 @@ class Value {
  public:
   Value() = default;
 
-  Kind kind() const { return node().kind; }
+  Kind kind() const { return node().kind(); }
   bool is_null() const { return kind() == Kind::Null; }
   bool is_string() const { return kind() == Kind::String; }
   bool is_array() const { return kind() == Kind::Array; }
@@ -87,18 +97,18 @@ class Value {
   std::uint64_t as_unsigned() const { return node().v.u; }
   std::int64_t as_signed() const { return node().v.i; }
   double as_float() const { return node().v.f; }
-  std::string_view as_string() const { return {node().v.s, node().size}; }
+  std::string_view as_string() const { return {node().v.s, node().size()}; }
 
   // Elements of an array, members of an object.
-  std::size_t size() const { return node().size; }
+  std::size_t size() const { return node().size(); }
 
   // Byte offsets of the value's first byte and of the byte after its last.
   std::size_t begin_offset() const { return node().begin; }
-  std::size_t end_offset() const { return node().end; }
+  std::size_t end_offset() const;
 
   // A container that the text broke off inside (only in documents read with
   // `read`, which keep what came before a syntax error).
-  bool truncated() const { return node().truncated; }
+  bool truncated() const { return node().truncated(); }
 
   const Document& document() const { return *doc_; }
 
@@ -203,7 +213,7 @@ class Document {
 
 // Reads the whole text as one strict JSON value (no comments, no trailing
 // commas, no byte-order mark, UTF-8, at most 127 nested arrays and objects,
-// only whitespace after the value). The text must outlive the document; it is
+// only whitespace after the value). Texts of 256 MiB and more are refused. The text must outlive the document; it is
 // taken as a std::string so that the reader can rely on its terminating NUL.
 std::expected<Document, Error> parse(const std::string& text);
 std::expected<Document, Error> parse(std::string&&) = delete;
@@ -229,7 +239,7 @@ inline const detail::Node& Value::node() const { return doc_->nodes_[index_]; }
 
 inline std::uint32_t Value::next_index() const {
   const detail::Node& n = node();
-  return (n.kind == Kind::Array || n.kind == Kind::Object) ? n.v.next : index_ + 1;
+  return (n.kind() == Kind::Array || n.kind() == Kind::Object) ? n.v.c.next : index_ + 1;
 }
 
 inline Value::Elements Value::elements() const {

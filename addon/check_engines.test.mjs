@@ -1,0 +1,157 @@
+// checkEngines: options, lockfile types, filters, precision and the shape of
+// its result.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const { checkEngines } = require('../index.js');
+
+const packageJson = JSON.stringify({ name: 'app', version: '1.0.0', engines: { node: '>=14' } });
+const npmLock = JSON.stringify({
+  name: 'app',
+  lockfileVersion: 3,
+  requires: true,
+  packages: {
+    '': { name: 'app', version: '1.0.0', dependencies: { a: '^1.0.0', '@scope/b': '^2.0.0' } },
+    'node_modules/a': { version: '1.0.0', engines: { node: '>=16.0.0', npm: '>=7.0.0' } },
+    'node_modules/@scope/b': { version: '2.0.0', engines: { node: '>=18.2.0' } },
+  },
+});
+const pnpmLock = `lockfileVersion: '9.0'
+
+settings:
+  autoInstallPeers: true
+  excludeLinksFromLockfile: false
+
+importers:
+
+  .:
+    dependencies:
+      '@scope/b':
+        specifier: ^2.0.0
+        version: 2.0.0
+      a:
+        specifier: ^1.0.0
+        version: 1.0.0
+
+packages:
+
+  '@scope/b@2.0.0':
+    resolution: {integrity: sha512-bbbb}
+    engines: {node: '>=18.2.0'}
+
+  a@1.0.0:
+    resolution: {integrity: sha512-aaaa}
+    engines: {node: '>=16.0.0', npm: '>=7.0.0'}
+
+snapshots:
+
+  '@scope/b@2.0.0': {}
+
+  a@1.0.0: {}
+`;
+
+const base = { packageJson, lockfileContent: npmLock };
+
+function throwsCode(fn, code, message) {
+  assert.throws(fn, (error) => {
+    assert.ok(error instanceof Error);
+    assert.equal(error.code, code);
+    assert.equal(Object.hasOwn(error, 'cause'), false);
+    if (typeof message === 'string') assert.equal(error.message, message);
+    else assert.match(error.message, message);
+    return true;
+  });
+}
+
+test('defaults: an npm lockfile, all three engines, full versions', () => {
+  const result = checkEngines(base);
+  assert.deepEqual(result, {
+    computedEngines: { node: '>=18.2.0', npm: '>=7.0.0', yarn: '*' },
+    changes: [
+      { engine: 'node', from: '>=14', to: '>=18.2.0' },
+      { engine: 'npm', from: '*', to: '>=7.0.0' },
+    ],
+  });
+});
+
+test('the result and each change are plain data objects with their keys in order', () => {
+  const result = checkEngines(base);
+  assert.deepEqual(Reflect.ownKeys(result), ['computedEngines', 'changes']);
+  assert.ok(Array.isArray(result.changes));
+  for (const change of result.changes) assert.deepEqual(Reflect.ownKeys(change), ['engine', 'from', 'to']);
+  for (const [object, key] of [[result, 'computedEngines'], [result, 'changes'], [result.changes[0], 'to']]) {
+    const descriptor = Object.getOwnPropertyDescriptor(object, key);
+    assert.deepEqual([descriptor.writable, descriptor.enumerable, descriptor.configurable], [true, true, true]);
+  }
+});
+
+test('a pnpm lockfile computes like the npm one', () => {
+  assert.deepEqual(checkEngines({ ...base, lockfileContent: pnpmLock, lockfileType: 'pnpm' }),
+    checkEngines(base));
+});
+
+test('lockfile types: wrong reader, yarn and unknown names are refused', () => {
+  throwsCode(() => checkEngines({ ...base, lockfileType: 'pnpm' }), 'GenericFailure',
+    'failed to parse pnpm lockfile: unsupported pnpm lockfile version: 3');
+  throwsCode(() => checkEngines({ ...base, lockfileContent: pnpmLock }), 'GenericFailure',
+    /^failed to parse npm lockfile: invalid JSON: ./);
+  throwsCode(() => checkEngines({ ...base, lockfileType: 'yarn' }), 'GenericFailure',
+    'yarn lockfile parsing requires a directory path, not string content — use the CLI instead');
+  throwsCode(() => checkEngines({ ...base, lockfileType: 'Yarn' }), 'GenericFailure',
+    'unknown lockfile type: Yarn');
+  throwsCode(() => checkEngines({ ...base, lockfileType: ' npm' }), 'GenericFailure',
+    'unknown lockfile type:  npm');
+});
+
+test('filterEngines keeps the named engines; none known means all three', () => {
+  assert.deepEqual(checkEngines({ ...base, filterEngines: ['npm'] }),
+    { computedEngines: { npm: '>=7.0.0' }, changes: [{ engine: 'npm', from: '*', to: '>=7.0.0' }] });
+  const all = Object.keys(checkEngines(base).computedEngines).sort();
+  for (const filterEngines of [[], ['bun', 'Node']]) {
+    assert.deepEqual(Object.keys(checkEngines({ ...base, filterEngines }).computedEngines).sort(), all);
+  }
+});
+
+test('precision names are exact', () => {
+  assert.deepEqual(checkEngines({ ...base, precision: 'minor' }).computedEngines,
+    { node: '>=18.2', npm: '>=7.0', yarn: '*' });
+  assert.deepEqual(checkEngines({ ...base, precision: 'MINOR' }).computedEngines,
+    checkEngines(base).computedEngines);
+});
+
+test('a package.json without engines reports every change from *', () => {
+  const { changes } = checkEngines({ ...base, packageJson: '{"name":"app"}' });
+  assert.deepEqual(changes.map((c) => c.from), ['*', '*']);
+});
+
+test('options are read in order, each checked before any work', () => {
+  const cases = [
+    [{}, 'InvalidArg', 'Missing field `packageJson`'],
+    [{ packageJson: undefined, lockfileContent: undefined }, 'InvalidArg', 'Missing field `packageJson`'],
+    [{ packageJson }, 'InvalidArg', 'Missing field `lockfileContent`'],
+    [{ packageJson: null, lockfileContent: 5 }, 'StringExpected', / on CheckEnginesOptions\.packageJson$/],
+    [{ packageJson: 'not json', lockfileContent: new String('x') }, 'StringExpected',
+      / on CheckEnginesOptions\.lockfileContent$/],
+    [{ ...base, lockfileType: null }, 'StringExpected', /`Null` .* on CheckEnginesOptions\.lockfileType$/],
+    [{ ...base, filterEngines: null }, 'ArrayExpected',
+      'Failed to get Array length on CheckEnginesOptions.filterEngines'],
+    [{ ...base, filterEngines: 'node' }, 'ArrayExpected',
+      'Failed to get Array length on CheckEnginesOptions.filterEngines'],
+    [{ ...base, filterEngines: ['node', 7] }, 'StringExpected', /`Number 7`.* on CheckEnginesOptions\.filterEngines$/],
+    [{ ...base, packageJson: '{', precision: true }, 'StringExpected', / on CheckEnginesOptions\.precision$/],
+    // The package.json text is read before the lockfile text.
+    [{ packageJson: '{', lockfileContent: '{' }, 'GenericFailure', /^failed to parse package\.json: ./],
+    [{ packageJson: '{"engines":["node >=14"]}', lockfileContent: npmLock }, 'GenericFailure',
+      /^failed to parse package\.json: ./],
+  ];
+  for (const [options, code, message] of cases) throwsCode(() => checkEngines(options), code, message);
+});
+
+test('an option object that cannot be read throws, and a throwing getter propagates unchanged', () => {
+  for (const options of [undefined, null]) assert.throws(() => checkEngines(options), Error);
+  const boom = new Error('getter failed');
+  const options = { packageJson, get lockfileContent() { throw boom; } };
+  assert.throws(() => checkEngines(options), (error) => error === boom);
+});

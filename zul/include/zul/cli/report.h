@@ -1,0 +1,42 @@
+#pragma once
+// What a run reports: the text lines on standard error and the JSON
+// document of --json.
+
+#include <string>
+#include <vector>
+
+#include "zul/cli/args.h"
+#include "zul/engine/lifecycle.h"
+#include "zul/json/tree.h"
+#include "zul/lifecycle/data.h"
+
+namespace zul::cli {
+
+// One "warning:" line per end-of-life major, unless `quiet` or `allow_eol`.
+void print_eol_warnings(bool quiet, bool allow_eol, const std::vector<engine::EolWarning>& warnings);
+
+// The "--node-policy=... unsatisfiable" line and the dropped disjuncts, unless `quiet`.
+void print_policy_unsatisfiable(bool quiet, const engine::PolicyResult& result);
+
+void print_up_to_date();
+
+// The changes as a borderless table aligned by display width.
+std::string change_table(const std::vector<engine::Change>& changes);
+void print_change_table(const std::vector<engine::Change>& changes);
+
+// The command line that would write the changes: zul [-v] [-d] [-e LIST] -u.
+std::string upgrade_command(const Args& args);
+void print_upgrade_suggestion(const Args& args);
+
+// The four parts of the JSON report and the report itself (two spaces per
+// level, one line feed at the end).
+json::tree::Member computed_json_entry(engine::Engine engine, const std::string& range);
+json::tree::Value changes_json(const std::vector<engine::Change>& changes);
+json::tree::Value lifecycle_json(const engine::PolicyResult& result);
+json::tree::Value npm_bump_json(const std::optional<engine::NpmBump>& bump);
+std::string json_report(const engine::PolicyResult& result);
+
+// RFC 3339 in UTC: seconds, a fraction of 3, 6 or 9 digits only when needed, "Z".
+std::string format_rfc3339(lifecycle::DateTime at);
+
+}  // namespace zul::cli

@@ -1,0 +1,167 @@
+#include "zul/cli/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "zul/cli/write_back.h"
+#include "zul/json/document.h"
+#include "zul/json/writer.h"
+
+namespace zul::cli {
+namespace {
+
+using namespace std::chrono;
+using engine::Change;
+using engine::Engine;
+
+TEST(Report, ChangeTableAlignsColumnsByDisplayWidth) {
+  EXPECT_EQ(change_table({{Engine::Node, ">=12.0.0", ">=20.0.0"}, {Engine::Npm, "*", ">=9.0.0"}}),
+            "    node  >=12.0.0  →  >=20.0.0\n"
+            "    npm   *         →  >=9.0.0\n");
+  // A wide character counts two columns, the arrow one.
+  EXPECT_EQ(change_table({{Engine::Yarn, "日本", "x"}, {Engine::Node, "abcde", "y"}}),
+            "    yarn  日本   →  x\n"
+            "    node  abcde  →  y\n");
+}
+
+TEST(Report, UpgradeCommand) {
+  const std::pair<Args, std::string> cases[] = {
+      {Args{}, "zul -u"},
+      {Args{.verbose = true, .engines = {"node", "npm"}}, "zul -v -e node,npm -u"},
+      {Args{.quiet = true, .debug = true, .engines = {"node", " npm", "bogus"}, .json = true, .sort = true},
+       "zul -d -e node, npm,bogus -u"},
+  };
+  for (const auto& [args, expected] : cases) EXPECT_EQ(upgrade_command(args), expected);
+}
+
+TEST(Report, Rfc3339) {
+  const sys_days day = 2025y / June / 1;
+  const std::pair<lifecycle::DateTime, std::string> cases[] = {
+      {day, "2025-06-01T00:00:00Z"},
+      {day + hours(13) + minutes(5) + seconds(9) + milliseconds(500), "2025-06-01T13:05:09.500Z"},
+      {day + microseconds(1500), "2025-06-01T00:00:00.001500Z"},
+      {day + nanoseconds(7), "2025-06-01T00:00:00.000000007Z"},
+  };
+  for (const auto& [at, expected] : cases) EXPECT_EQ(format_rfc3339(at), expected);
+}
+
+TEST(Report, JsonReportKeysInOrder) {
+  engine::PolicyResult result;
+  result.result.computed = {{Engine::Yarn, ">=1.22.0"}, {Engine::Npm, ">=9"}, {Engine::Node, ">=20.0.0"}};
+  result.result.changes = {{Engine::Node, ">=12", ">=20.0.0"}};
+  result.policy = lifecycle::NodePolicy::Lts;
+  result.data_fetched_at = sys_days(2025y / June / 1);
+  result.warnings = {{18, 2025y / April / 30}};
+  result.dropped_disjuncts = {"^16.0.0"};
+  result.bumped_disjuncts = {{">=18.0.0", ">=20.0.0"}};
+  result.npm_bump = engine::NpmBump{*semver::Version::parse("9.6.4"), true, "node floor"};
+  EXPECT_EQ(json_report(result), R"({
+  "computed": {
+    "node": ">=20.0.0",
+    "npm": ">=9",
+    "yarn": ">=1.22.0"
+  },
+  "changes": [
+    {
+      "engine": "node",
+      "from": ">=12",
+      "to": ">=20.0.0"
+    }
+  ],
+  "lifecycle": {
+    "policy": "lts",
+    "data_fetched_at": "2025-06-01T00:00:00Z",
+    "warnings": [
+      {
+        "kind": "eol",
+        "engine": "node",
+        "major": 18,
+        "since": "2025-04-30"
+      }
+    ],
+    "dropped_disjuncts": [
+      "^16.0.0"
+    ],
+    "bumped_disjuncts": [
+      {
+        "from": ">=18.0.0",
+        "to": ">=20.0.0"
+      }
+    ],
+    "unsatisfiable": false
+  },
+  "npm_bump": {
+    "target": "9.6.4",
+    "applied": true,
+    "reason": "node floor"
+  }
+}
+)");
+  EXPECT_NE(json_report(engine::PolicyResult{}).find(R"("computed": {},
+  "changes": [],)"), std::string::npos);
+  EXPECT_NE(json_report(engine::PolicyResult{}).find(R"("npm_bump": null)"), std::string::npos);
+}
+
+TEST(Report, TextLines) {
+  ::setenv("NO_COLOR", "1", 1);
+  engine::PolicyResult result;
+  result.policy = lifecycle::NodePolicy::Maintenance;
+  result.unsatisfiable = true;
+  result.dropped_disjuncts = {"^16.0.0", "^18.0.0"};
+  ::testing::internal::CaptureStderr();
+  print_eol_warnings(false, false, {{16, 2023y / September / 11}, {18, 2025y / April / 30}});
+  print_eol_warnings(false, true, {{16, 2023y / September / 11}});
+  print_eol_warnings(true, false, {{16, 2023y / September / 11}});
+  print_policy_unsatisfiable(false, result);
+  print_policy_unsatisfiable(true, result);
+  print_up_to_date();
+  print_upgrade_suggestion(Args{});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  warning: node 16 reached end-of-life on 2023-09-11\n"
+            "  warning: node 18 reached end-of-life on 2025-04-30\n"
+            "\n  error: --node-policy=maintenance unsatisfiable\n"
+            "  dropped: ^16.0.0, ^18.0.0\n"
+            "\n  All computed engines range constraints are up-to-date :)\n"
+            "\n  Run zul -u to upgrade package.json.\n");
+  ::unsetenv("NO_COLOR");
+}
+
+json::tree::Value tree_of(const std::string& text) { return json::to_tree(*json::parse(text)->root()); }
+std::string compact(const json::tree::Value& v) {
+  std::string out = json::render_pretty(v, "", json::ExponentSign::Bare);
+  std::erase(out, '\n');
+  return out;
+}
+
+TEST(WriteBack, EnginesSetInPlaceOrAppended) {
+  const std::vector<Change> changes = {{Engine::Node, "", ">=20.0.0"}, {Engine::Npm, "", ">=9"}};
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"name":"a"})", R"({"name": "a","engines": {"node": ">=20.0.0","npm": ">=9"}})"},
+      {R"({"engines":{"node":">=12","pnpm":">=8"},"x":1})",
+       R"({"engines": {"node": ">=20.0.0","pnpm": ">=8","npm": ">=9"},"x": 1})"},
+      {R"({"engines":null})", R"({"engines": null})"},
+      {R"({"engines":[">=12"]})", R"({"engines": [">=12"]})"},
+      {R"([1])", R"([1])"},
+  };
+  for (const auto& [before, after] : cases) {
+    auto value = tree_of(before);
+    set_engines_in_json(value, changes);
+    EXPECT_EQ(compact(value), after) << before;
+  }
+  const std::pair<std::string, std::string> lockfiles[] = {
+      {R"({"lockfileVersion":3,"packages":{"":{"name":"a"},"node_modules/b":{"engines":{"node":">=1"}}}})",
+       R"({"lockfileVersion": 3,"packages": {"": {"name": "a","engines": {"node": ">=20.0.0","npm": ">=9"}},)"
+       R"("node_modules/b": {"engines": {"node": ">=1"}}}})"},
+      {R"({"lockfileVersion":1,"dependencies":{}})", R"({"lockfileVersion": 1,"dependencies": {}})"},
+      {R"({"packages":{"node_modules/b":{}}})", R"({"packages": {"node_modules/b": {}}})"},
+  };
+  for (const auto& [before, after] : lockfiles) {
+    auto value = tree_of(before);
+    set_engines_in_lockfile(value, changes);
+    EXPECT_EQ(compact(value), after) << before;
+  }
+}
+
+}  // namespace
+}  // namespace zul::cli

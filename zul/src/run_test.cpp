@@ -1,0 +1,484 @@
+// The command end to end through run_from_args, in temporary copies of the
+// projects under testdata/projects, with --today and --node-data pinned.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zul/cli/run.h"
+
+namespace zul::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const fs::path kTestdata = ZUL_TESTDATA_DIR;
+const std::string kTable = (kTestdata / "node-versions.json").string();
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fresh copy of one of the fixture projects.
+class Project {
+ public:
+  explicit Project(const std::string& fixture) {
+    static int serial = 0;
+    root_ = fs::path(::testing::TempDir()) / ("zul-run-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    fs::copy(kTestdata / "projects" / fixture, root_, fs::copy_options::recursive);
+  }
+  ~Project() { fs::remove_all(root_); }
+  fs::path path(const std::string& rel = "") const { return rel.empty() ? root_ : root_ / rel; }
+  std::string read(const std::string& rel) const { return slurp(root_ / rel); }
+
+ private:
+  fs::path root_;
+};
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs zul in `cwd`; unless `pinned` is false, with --today 2025-06-01 and
+// the small release table of the test data.
+Outcome zul(const fs::path& cwd, std::vector<std::string> options, bool pinned = true) {
+  std::vector<std::string> argv{"zul"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  if (pinned) argv.insert(argv.end(), {"--today", "2025-06-01", "--node-data", kTable});
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int code = run_from_args(argv);
+  Outcome o{code, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
+  fs::current_path(before);
+  return o;
+}
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("NO_COLOR", "1", 1);
+    ::unsetenv("CLICOLOR_FORCE");
+    ::unsetenv("MEVO_ZUL_MAX_DATA_AGE_DAYS");
+    ::setenv("XDG_CACHE_HOME", (fs::path(::testing::TempDir()) / "zul-no-cache").c_str(), 1);
+  }
+};
+
+
+void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+constexpr std::string_view kSteps =
+    "  ✓ Detected package-lock.json\n"
+    "  ✓ Read package.json\n"
+    "  ✓ Parsed lockfile\n"
+    "  ✓ Computed engine constraints\n";
+
+TEST_F(Run, TextReportOfAnOutOfDateProject) {
+  Project p("npm-v3");
+  const std::string before = p.read("package.json");
+  auto r = zul(p.path(), {});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(kSteps) +
+                       "    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n"
+                       "    npm   *     →  >=9.6.4\n"
+                       "    yarn  *     →  >=1.22.0\n"
+                       "\n  Run zul -u to upgrade package.json.\n");
+  EXPECT_EQ(p.read("package.json"), before);  // nothing written without --update
+}
+
+TEST_F(Run, EveryLockfileKindAndPlace) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"npm-v1", "", "  ✓ Detected package-lock.json\n  ✓ Read package.json\n  ✓ Parsed lockfile\n"},
+      {"npm-v2-tabs", "", "  ✓ Parsed lockfile\n"},
+      {"pnpm-v9", "", "  ✓ Detected pnpm-lock.yaml\n  ✓ Read package.json\n  ✓ Parsed lockfile\n"},
+      {"yarn", "", "  ✓ Detected yarn.lock\n  ✓ Read package.json\n  ✓ Scanned node_modules\n"},
+      {"nested", "app", "  ✓ Detected package-lock.json\n"},  // the lockfile of the parent folder
+  };
+  for (const auto& [fixture, sub, steps] : cases) {
+    Project p(fixture);
+    auto r = zul(p.path(sub), {});
+    EXPECT_EQ(r.code, 1) << fixture << r.err;
+    EXPECT_THAT(r.err, HasSubstr(steps)) << fixture;
+    EXPECT_THAT(r.err, HasSubstr("    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n")) << fixture;
+  }
+}
+
+TEST_F(Run, UpdateWritesPackageJsonAndTheNpmLockfile) {
+  Project p("npm-v3");
+  auto r = zul(p.path(), {"-u"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, ::testing::EndsWith("    yarn  *     →  >=1.22.0\n  ✓ Updated package.json\n  ✓ Updated lockfile\n"));
+  // Keys stay where they were; new ones come after them.
+  EXPECT_THAT(p.read("package.json"), HasSubstr(R"(  "engines": {
+    "node": "^20.0.0 || ^22.0.0 || >=24.0.0",
+    "pnpm": ">=8",
+    "npm": ">=9.6.4",
+    "yarn": ">=1.22.0"
+  },
+  "dependencies": {)"));
+  const std::string lock = p.read("package-lock.json");
+  EXPECT_THAT(lock, HasSubstr(R"(      "engines": {
+        "node": "^20.0.0 || ^22.0.0 || >=24.0.0",
+        "pnpm": ">=8",
+        "npm": ">=9.6.4",
+        "yarn": ">=1.22.0"
+      }
+    },
+    "node_modules/@scope/eps": {)"));
+  EXPECT_THAT(lock, HasSubstr(R"("node": "^18.0.0 || >=20.0.0",)"));  // other entries untouched
+  // Up to date now: --update writes nothing more.
+  auto again = zul(p.path(), {"-u"});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.err, std::string(kSteps) + "\n  All computed engines range constraints are up-to-date :)\n");
+}
+
+TEST_F(Run, UpdateKeepsIndentationPermissionsAndLeavesOtherLockfilesAlone) {
+  {
+    Project p("npm-v2-tabs");
+    ::chmod(p.path("package-lock.json").c_str(), 0640);
+    ASSERT_EQ(zul(p.path(), {"-u"}).code, 1);
+    EXPECT_THAT(p.read("package-lock.json"), HasSubstr("\n\t\t\"\": {\n\t\t\t\"name\": \"example-app\",\n"));
+    EXPECT_THAT(p.read("package-lock.json"), HasSubstr("\t\t\t\t\"npm\": \">=9.6.4\",\n"));
+    EXPECT_THAT(p.read("package.json"), HasSubstr("\n\t\"engines\": {\n\t\t\"node\": \"^20.0.0 || ^22.0.0 || >=24.0.0\",\n"));
+    struct stat st {};
+    ::stat(p.path("package-lock.json").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+  {
+    // Version 1 has no root entry: the lockfile is only rendered again.
+    Project p("npm-v1");
+    const std::string lock = p.read("package-lock.json");
+    auto r = zul(p.path(), {"-u"});
+    EXPECT_THAT(r.err, HasSubstr("  ✓ Updated lockfile\n"));
+    EXPECT_EQ(p.read("package-lock.json"), lock);
+  }
+  {
+    Project p("pnpm-v9");
+    const std::string lock = p.read("pnpm-lock.yaml");
+    auto r = zul(p.path(), {"-u"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, ::testing::EndsWith("  ✓ Updated package.json\n"));
+    EXPECT_EQ(p.read("pnpm-lock.yaml"), lock);
+  }
+  {
+    Project p("nested");
+    ASSERT_EQ(zul(p.path("app"), {"-u"}).code, 1);
+    EXPECT_THAT(p.read("package-lock.json"), HasSubstr("\"npm\": \">=9.6.4\""));
+    EXPECT_THAT(p.read("app/package.json"), HasSubstr("\"npm\": \">=9.6.4\""));
+    EXPECT_FALSE(fs::exists(p.path("app/package-lock.json")));
+  }
+}
+
+TEST_F(Run, SortWritesEvenWithoutUpdate) {
+  Project p("npm-v3");
+  auto r = zul(p.path(), {"--sort"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, ::testing::EndsWith("  ✓ Sorted package.json\n\n  Run zul -u to upgrade package.json.\n"));
+  const std::string sorted = p.read("package.json");
+  EXPECT_LT(sorted.find("\"dependencies\""), sorted.find("\"engines\""));
+  EXPECT_THAT(sorted, HasSubstr("\"node\": \">=12\""));  // sorted, not updated
+
+  ASSERT_EQ(zul(p.path(), {"-u"}).code, 1);
+  auto up_to_date = zul(p.path(), {"--sort", "-v"});
+  EXPECT_EQ(up_to_date.code, 0);
+  EXPECT_THAT(up_to_date.err, ::testing::EndsWith(
+                                  "up-to-date :)\n  Sorting package.json...\n  Sorted package.json\n"));
+}
+
+TEST_F(Run, JsonReport) {
+  Project p("npm-v3");
+  const std::string before = p.read("package.json");
+  auto r = zul(p.path(), {"--json", "-u", "--sort", "-e", "npm"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, kSteps);
+  EXPECT_EQ(r.out, R"({
+  "computed": {
+    "npm": ">=7.0.0"
+  },
+  "changes": [
+    {
+      "engine": "npm",
+      "from": "*",
+      "to": ">=7.0.0"
+    }
+  ],
+  "lifecycle": {
+    "policy": "supported",
+    "data_fetched_at": "2025-06-01T00:00:00Z",
+    "warnings": [],
+    "dropped_disjuncts": [],
+    "bumped_disjuncts": [],
+    "unsatisfiable": false
+  },
+  "npm_bump": null
+}
+)");
+  EXPECT_EQ(p.read("package.json"), before);  // --json writes nothing
+}
+
+TEST_F(Run, EndOfLifeWarnings) {
+  Project p("npm-v3");
+  write(p.path("package.json"), R"({"engines": {"node": "^18.0.0 || >=20.0.0"}})");
+  // Text mode: the warning, and the exit code follows the changes only.
+  auto text = zul(p.path(), {"--node-policy", "any", "-e", "node"});
+  EXPECT_EQ(text.code, 0);
+  EXPECT_EQ(text.err, std::string(kSteps) +
+                          "  warning: node 18 reached end-of-life on 2025-04-30\n"
+                          "\n  All computed engines range constraints are up-to-date :)\n");
+  // JSON mode: a warning alone means 1.
+  auto json = zul(p.path(), {"--node-policy", "any", "-e", "node", "--json"});
+  EXPECT_EQ(json.code, 1);
+  EXPECT_THAT(json.out, HasSubstr(R"("warnings": [
+      {
+        "kind": "eol",
+        "engine": "node",
+        "major": 18,
+        "since": "2025-04-30"
+      }
+    ],)"));
+  auto allowed = zul(p.path(), {"--node-policy", "any", "-e", "node", "--json", "--allow-eol"});
+  EXPECT_EQ(allowed.code, 0);
+  EXPECT_EQ(allowed.err, kSteps);
+  EXPECT_THAT(allowed.out, HasSubstr(R"("warnings": [],)"));
+}
+
+TEST_F(Run, UnsatisfiablePolicyWritesNothing) {
+  Project p("npm-v3");
+  const std::string manifest = R"({"engines": {"node": "<18"}})";
+  write(p.path("package.json"), manifest);
+  auto r = zul(p.path(), {"-u", "--sort"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, std::string(kSteps) +
+                       "\n  error: --node-policy=supported unsatisfiable\n"
+                       "  dropped: ^16.14.0, ^17.0.0\n");
+  EXPECT_EQ(p.read("package.json"), manifest);
+  EXPECT_EQ(zul(p.path(), {"--json"}).code, 3);
+  auto quiet = zul(p.path(), {"-q"});
+  EXPECT_EQ(quiet.code, 3);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Run, QuietPrintsNothing) {
+  Project p("npm-v3");
+  for (const auto& options : {std::vector<std::string>{"-q"}, {"-q", "-v", "--refresh", "--enable-engine-strict"},
+                              {"-q", "-u"}}) {
+    auto r = zul(p.path(), options);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(zul(p.path(), {"-q"}).code, 0);  // the update above took
+}
+
+TEST_F(Run, EngineStrict) {
+  Project p("npm-v3");
+  auto first = zul(p.path(), {"--enable-engine-strict", "-v", "-e", "nodes"});
+  EXPECT_THAT(first.err, StartsWith("  Enabling engine-strict in .npmrc...\n  Enabled engine-strict in .npmrc\n"));
+  EXPECT_EQ(p.read(".npmrc"), "engine-strict=true\n");
+  auto second = zul(p.path(), {"--enable-engine-strict"});
+  EXPECT_THAT(second.err, StartsWith("  ⊘ Enabling engine-strict in .npmrc [skipped: already enabled]\n"));
+}
+
+TEST_F(Run, EngineFilter) {
+  Project p("npm-v3");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      // Names match exactly: " npm" is no engine, and no engine at all means every one.
+      {{"-e", "node, npm"}, "    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n\n  Run zul -e node, npm -u"},
+      {{"-e", "Node,x"}, "    yarn  *     →  >=1.22.0\n\n  Run zul -e Node,x -u"},
+      {{"-e", "yarn", "-e", "npm"}, "    yarn  *  →  >=1.22.0\n    npm   *  →  >=7.0.0\n"},
+  };
+  for (const auto& [options, expected] : cases) EXPECT_THAT(zul(p.path(), options).err, HasSubstr(expected));
+}
+
+TEST_F(Run, ReleaseDataSources) {
+  Project p("npm-v3");
+  const fs::path cache = p.path("cache");
+  fs::create_directories(cache / "mevo");
+  std::string table = slurp(kTable);
+  table.replace(table.find("2025-06-01T00:00:00Z"), 20, "2030-01-02T03:04:05Z");
+  write(cache / "node-versions.json", table);
+  write(cache / "mevo" / "node-versions.json", table);
+  auto fetched_at = [&](std::vector<std::string> options) {
+    auto r = zul(p.path(), options, false);
+    auto at = r.out.find("\"data_fetched_at\": \"");
+    return at == std::string::npos ? r.err : r.out.substr(at + 20, 20);
+  };
+  EXPECT_EQ(fetched_at({"--json", "--today", "2025-06-01", "--cache-dir", cache.string()}), "2030-01-02T03:04:05Z");
+  EXPECT_EQ(fetched_at({"--json", "--today", "2025-06-01", "--cache-dir", cache.string(), "--node-data", kTable}),
+            "2025-06-01T00:00:00Z");
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  EXPECT_EQ(fetched_at({"--json", "--today", "2025-06-01"}), "2030-01-02T03:04:05Z");
+}
+
+TEST_F(Run, StaleReleaseData) {
+  Project p("npm-v3");
+  ::setenv("MEVO_ZUL_MAX_DATA_AGE_DAYS", "10", 1);
+  auto stale = [&](std::vector<std::string> options) {
+    options.insert(options.end(), {"--today", "2025-06-12", "--node-data", kTable});
+    return zul(p.path(), options, false);
+  };
+  auto json = stale({"--json", "-u"});
+  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.out, "");
+  EXPECT_EQ(json.err, std::string(kSteps) +
+                          "\n  error: lifecycle data is 11 days old (max 10). Run `zul --refresh` to update.\n");
+  auto warned = stale({"-e", "yarn"});
+  EXPECT_THAT(warned.err, HasSubstr(std::string(kSteps) +
+                                    "  warning: lifecycle data is 11 days old. Consider running `zul --refresh`.\n"
+                                    "    yarn"));
+  EXPECT_EQ(stale({"-q", "-u"}).err, "");
+  EXPECT_THAT(p.read("package.json"), HasSubstr("\"node\": \">=12\""));
+  ::unsetenv("MEVO_ZUL_MAX_DATA_AGE_DAYS");
+}
+
+TEST_F(Run, RefreshFailsItsStepAndTheRunGoesOn) {
+  Project p("npm-v3");
+  // (--debug stays out of these tests: its subscriber would stay for the whole process.)
+  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("  Computing engine constraints...\n"
+                               "  Refreshing lifecycle cache...\n"
+                               "  ✗ Refreshing lifecycle cache\n"
+                               "  warning: --refresh requires the `refresh` feature; use a released `zul` binary or "
+                               "rebuild with -DZUL_REFRESH=ON\n"
+                               "  Computed engine constraints\n"
+                               "    yarn  *  →  >=1.22.0\n"));
+}
+
+TEST_F(Run, EachFailureIsOneErrorLine) {
+  Project p("npm-v3");
+  Project yarn("yarn");
+  fs::remove_all(yarn.path("node_modules"));
+  const fs::path lonely = p.path("lonely");
+  fs::create_directories(lonely);
+  write(lonely / "package.json", "{}");
+  write(lonely / "pnpm-lock.yaml", "lockfileVersion: '9.0'\npackages: [\n");
+  const fs::path broken = p.path("broken");
+  fs::create_directories(broken);
+  write(broken / "package.json", "{\"engines\": 5}");
+  write(broken / "package-lock.json", "{}");
+
+  struct Case {
+    fs::path cwd;
+    std::vector<std::string> options;
+    std::string last_step;  // the end mark of the failed step, or the last line before the error
+    std::string error;
+  };
+  const fs::path empty = p.path("empty");  // below the project's lockfile, without a package.json
+  fs::create_directories(empty);
+  const fs::path nowhere = fs::path(::testing::TempDir()) / ("zul-no-lockfile-" + std::to_string(::getpid()));
+  fs::create_directories(nowhere);
+  const Case cases[] = {
+      {nowhere, {}, "  ✗ Detecting lockfile\n", "error: no lockfile found starting from " + nowhere.string() + "\n"},
+      {empty, {}, "  ✗ Reading package.json\n",
+       "error: failed to read " + (empty / "package.json").string() +
+           ": No such file or directory: No such file or directory\n"},
+      {broken, {}, "  ✗ Reading package.json\n", "error: failed to parse package.json: "},
+      {lonely, {}, "  ✗ Parsing lockfile\n", "error: "},
+      {yarn.path(), {}, "  ✗ Scanning node_modules\n",
+       "error: node_modules directory not found at " + (yarn.path("node_modules")).string() + "\n"},
+      {p.path(), {"--today", "2025-6-1x"}, "  ✓ Parsed lockfile\n",
+       "error: --today must be YYYY-MM-DD, got 2025-6-1x: "},
+      {p.path(), {"--node-data", "missing.json"}, "  ✓ Parsed lockfile\n",
+       "error: failed to read missing.json: No such file or directory\n"},
+      {p.path(), {"--node-data", "package.json"}, "  ✓ Parsed lockfile\n",
+       "error: failed to parse package.json: invalid lifecycle data JSON: "},
+  };
+  for (const auto& c : cases) {
+    auto options = c.options;
+    options.insert(options.begin(), "zul");
+    if (std::find(options.begin(), options.end(), "--today") == options.end()) {
+      options.insert(options.end(), {"--today", "2025-06-01"});
+    }
+    if (std::find(options.begin(), options.end(), "--node-data") == options.end()) {
+      options.insert(options.end(), {"--node-data", kTable});
+    }
+    const fs::path before = fs::current_path();
+    fs::current_path(c.cwd);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_from_args(options), 2);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    fs::current_path(before);
+    auto at = err.find("error: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_THAT(err.substr(0, at), ::testing::EndsWith(c.last_step)) << err;
+    EXPECT_THAT(err.substr(at), StartsWith(c.error));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n') - std::count(err.begin(), err.begin() + at, '\n'), 1) << err;
+  }
+  fs::remove_all(nowhere);
+}
+
+TEST_F(Run, WriteFailuresLeaveTheFilesAsTheyWere) {
+  Project p("npm-v3");
+  const std::string lock = p.read("package-lock.json");
+  fs::create_directories(p.path(".npmrc"));
+  auto npmrc = zul(p.path(), {"--enable-engine-strict"});
+  EXPECT_EQ(npmrc.code, 2);
+  EXPECT_EQ(npmrc.err, "error: failed to write .npmrc: Is a directory\n");
+  fs::remove_all(p.path(".npmrc"));
+
+  // The temporary file cannot be written: the lockfile stays whole.
+  fs::create_directories(p.path(".package-lock.json.tmp"));
+  auto locked = zul(p.path(), {"-u"});
+  EXPECT_EQ(locked.code, 2);
+  EXPECT_THAT(locked.err, ::testing::EndsWith("  ✓ Updated package.json\nerror: failed to write lockfile: Is a directory\n"));
+  EXPECT_EQ(p.read("package-lock.json"), lock);
+  EXPECT_THAT(p.read("package.json"), HasSubstr("\"npm\": \">=9.6.4\""));  // already written stays written
+
+  Project q("npm-v3");
+  const std::string manifest = q.read("package.json");
+  fs::create_directories(q.path(".package.json.tmp"));
+  auto sorted = zul(q.path(), {"--sort"});
+  EXPECT_EQ(sorted.code, 2);
+  EXPECT_THAT(sorted.err, ::testing::EndsWith("error: failed to write package.json: Is a directory\n"));
+  EXPECT_EQ(q.read("package.json"), manifest);
+}
+
+TEST_F(Run, EntryOutcomes) {
+  Project p("npm-v3");
+  // Element 0 is the program path and never an option: these are all default runs.
+  auto defaults = zul(p.path(), {}, false);
+  std::vector<std::string> argv_sets[] = {{}, {"--help"}};
+  for (auto& argv : argv_sets) {
+    const fs::path before = fs::current_path();
+    fs::current_path(p.path());
+    ::testing::internal::CaptureStderr();
+    const int code = run_from_args(argv);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    fs::current_path(before);
+    EXPECT_EQ(code, defaults.code);
+    EXPECT_EQ(err, defaults.err);
+  }
+  auto version = zul(p.path(), {"--version"}, false);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "zul 0.2.1\n");
+  EXPECT_EQ(version.err, "");
+  auto help = zul(p.path(), {"--help"}, false);
+  EXPECT_EQ(help.code, 0);
+  EXPECT_THAT(help.out, HasSubstr("Possible values:\n"));
+  auto usage = zul(p.path(), {"--bogus"});
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(usage.out, "");
+  EXPECT_THAT(usage.err, StartsWith("error: unexpected argument '--bogus' found\n"));
+}
+
+}  // namespace
+}  // namespace zul::cli

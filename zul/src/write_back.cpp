@@ -1,0 +1,62 @@
+#include "zul/cli/write_back.h"
+
+#include <algorithm>
+
+#include "zul/common/project_files.h"
+#include "zul/common/text_file.h"
+#include "zul/json/document.h"
+
+namespace zul::cli {
+
+namespace {
+
+using json::tree::Object;
+using json::tree::Value;
+
+Value* member(Object& object, std::string_view key) {
+  auto it = std::find_if(object.begin(), object.end(), [&](const auto& m) { return m.key == key; });
+  return it == object.end() ? nullptr : &it->value;
+}
+
+}  // namespace
+
+void set_engines_in_json(Value& value, const std::vector<engine::Change>& changes) {
+  auto* object = std::get_if<Object>(&value.data);
+  if (changes.empty() || object == nullptr) return;
+  Value* engines = member(*object, "engines");
+  if (engines == nullptr) {
+    object->push_back({"engines", Value{Object{}}});
+    engines = &object->back().value;
+  }
+  auto* entries = std::get_if<Object>(&engines->data);
+  if (entries == nullptr) return;
+  for (const auto& change : changes) {
+    const std::string_view name = engine::engine_name(change.engine);
+    if (Value* existing = member(*entries, name)) existing->data = change.to;
+    else entries->push_back({std::string(name), Value{change.to}});
+  }
+}
+
+void set_engines_in_lockfile(Value& document, const std::vector<engine::Change>& changes) {
+  auto* object = std::get_if<Object>(&document.data);
+  if (object == nullptr) return;
+  Value* packages = member(*object, "packages");
+  auto* entries = packages ? std::get_if<Object>(&packages->data) : nullptr;
+  if (entries == nullptr) return;
+  if (Value* root = member(*entries, "")) set_engines_in_json(*root, changes);
+}
+
+std::expected<void, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
+                                               const std::vector<engine::Change>& changes) {
+  auto parsed = json::parse(text);
+  if (!parsed) return std::unexpected(RunError{parsed.error().message(), {}});
+  Value document = json::to_tree(*parsed->root());
+  set_engines_in_lockfile(document, changes);
+  const std::string rendered = common::render_with_detected_indent(document, text);
+  if (auto written = common::replace_file(path, rendered, ".package-lock.json.tmp", true); !written) {
+    return std::unexpected(os_error("failed to write lockfile", written.error()));
+  }
+  return {};
+}
+
+}  // namespace zul::cli
