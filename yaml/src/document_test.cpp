@@ -77,6 +77,12 @@ TEST(YamlDocument, KeepsStructureOrderAndPositions) {
   EXPECT_EQ(seq.item(1).column(), 8u);
   EXPECT_EQ(r.value(1).item(0).line(), 3u);
   EXPECT_EQ(r.value(1).item(0).column(), 5u);
+
+  // Escapes, folding and text after other characters than ASCII.
+  Document texts = must_parse("\u00e4\u00f6: \"x\\ty\"\n\u00fc: 'it''s'\nf: >\n  a\n  b\nw: plain\n");
+  const char* expected[] = {"x\ty", "it's", "a b\n", "plain"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(texts.root().value(i).text(), expected[i]);
+  EXPECT_EQ(texts.root().key(1).text(), "\u00fc");
 }
 
 TEST(YamlDocument, ResolvesAliasesWithinABound) {
