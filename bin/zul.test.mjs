@@ -91,3 +91,25 @@ test('runCli in this process returns the exit codes and can run again', () => {
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the --debug subscriber of the first run stays for the process', () => {
+  const dir = project('npm-v3');
+  try {
+    const script = `
+      const { runCli } = require(${JSON.stringify(join(here, '..', 'index.js'))});
+      const args = ['zul', '-d', ...${JSON.stringify(pinned)}];
+      process.env.SPDLOG_LEVEL = 'mevo_zul::compute=debug';
+      runCli(args);
+      process.stderr.write('--- second run\\n');
+      process.env.SPDLOG_LEVEL = 'off';
+      runCli(args);`;
+    const r = spawnSync(process.execPath, ['-e', script], { cwd: dir, env, encoding: 'utf8' });
+    const [first, second] = r.stderr.split('--- second run\n');
+    for (const run of [first, second]) {
+      assert.match(run, /\[mevo_zul::compute\] \[debug\] Final computed engine range constraint: >=1\.22\.0 engine=yarn/);
+      assert.doesNotMatch(run, /mevo_zul::lifecycle/);
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
