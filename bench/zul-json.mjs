@@ -50,7 +50,8 @@ function measure(argv, cwd) {
 
 const ours = measure([zul, '--json', '--today', '2025-06-01', '--node-data', nodeData], dir);
 const node = measure([process.execPath, '-e', `JSON.parse(require('fs').readFileSync(${JSON.stringify(lockPath)}, 'utf8'))`], dir);
-fs.rmSync(dir, { recursive: true, force: true });
+if (!process.env.ZUL_BENCH_KEEP) fs.rmSync(dir, { recursive: true, force: true });
+else console.log(`kept ${dir}`);
 
 console.log(`package-lock.json: ${mb} MB, ${Object.keys(packages).length - 1} packages`);
 console.log(`zul --json:          ${ours.seconds.toFixed(3)} s, peak ${ours.peakMb.toFixed(1)} MB`);

@@ -6,7 +6,9 @@ namespace zul::common {
 std::vector<PackageEngines> collect_entries(const Lockfile& lockfile) {
   std::unique_ptr<EntryIterator> it = lockfile.entries();
   std::vector<PackageEngines> out;
-  out.reserve(it->size_hint().first);
+  // At most one entry per record left: room for all of them at once.
+  auto [lower, upper] = it->size_hint();
+  out.reserve(upper.value_or(lower));
   while (std::optional<PackageEngines> entry = it->next()) out.push_back(*entry);
   return out;
 }

@@ -12,55 +12,9 @@
 #include <optional>
 #include <string_view>
 
+#include "zul/term/term.h"
+
 namespace zul::common {
-namespace {
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* end = p + text.size();
-  while (p < end) {
-    // Eight ASCII bytes at a time: the common case.
-    if (end - p >= 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, p, sizeof chunk);
-      if ((chunk & 0x8080808080808080ULL) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // overlong
-      if (c == 0xED) high = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;   // overlong
-      if (c == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (std::size_t i = 2; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-    }
-    p += length;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::expected<std::string, std::error_code> read_text_file(const std::filesystem::path& path) {
   return read_text_file_at(AT_FDCWD, path.c_str());
@@ -77,13 +31,18 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
 
   // Read straight into the text, which grows as needed (without clearing
   // what the reads overwrite): most files are read whole by the first call,
-  // so their size is not asked first.
+  // so their size is asked only when it does not suffice, and a large file
+  // then takes one allocation instead of a copy per doubling.
   std::string text;
   std::size_t length = 0;
   for (;;) {
     if (length == text.size()) {
-      text.resize_and_overwrite(length == 0 ? std::size_t{16} << 10 : 2 * length,
-                                [](char*, std::size_t size) { return size; });
+      std::size_t grown = length == 0 ? std::size_t{16} << 10 : 2 * length;
+      struct stat info {};
+      if (length != 0 && ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) >= grown) {
+        grown = static_cast<std::size_t>(info.st_size) + 1;  // + 1: the read that sees the end
+      }
+      text.resize_and_overwrite(grown, [](char*, std::size_t size) { return size; });
     }
     const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
     if (n < 0) {
@@ -94,7 +53,7 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
     length += static_cast<std::size_t>(n);
   }
   text.resize(length);
-  if (!is_utf8(text)) return std::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
+  if (!term::is_utf8(text)) return std::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
   return text;
 }
 

@@ -69,8 +69,9 @@ std::size_t char_width(char32_t c) {
   return 1;
 }
 
-// Decodes one UTF-8 sequence at `s[i]`; returns its length, or 0 when the
-// bytes there are not a valid sequence.
+// Decodes one well-formed UTF-8 sequence at `s[i]` (no overlong forms, no
+// surrogates, nothing above U+10FFFF); returns its length, or 0 when the
+// bytes there are not one.
 std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
   auto b = static_cast<unsigned char>(s[i]);
   std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
@@ -81,6 +82,8 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
     if ((cont >> 6) != 0x2) return 0;
     c = (c << 6) | (cont & 0x3F);
   }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   out = c;
   return len;
 }
@@ -120,6 +123,15 @@ std::size_t display_width(std::string_view text) {
 
 bool is_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Eight ASCII bytes at a time: the common case of whole files.
+    if (text.size() - i >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, text.data() + i, sizeof chunk);
+      if ((chunk & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     char32_t c = 0;
     std::size_t len = decode(text, i, c);
     if (len == 0) return false;

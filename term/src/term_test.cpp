@@ -58,6 +58,8 @@ TEST(DisplayWidth, CountsTerminalColumns) {
   EXPECT_TRUE(is_utf8("日本 →"));
   EXPECT_FALSE(is_utf8("a\xFF"));
   EXPECT_FALSE(is_utf8("\xE2\x86"));  // cut short
+  EXPECT_FALSE(is_utf8("\xC0\xAF"));  // overlong
+  EXPECT_FALSE(is_utf8("abcdefgh\xED\xA0\x80"));  // a surrogate after a run of ASCII
   EXPECT_EQ(utf8_lossy("a\xFF→"), "a\uFFFD→");
 }
 
