@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +36,23 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
+// Terminal rows that a drawn line takes: a line wider than the terminal
+// wraps, and the redraw has to climb over every row of it.
+std::size_t rows_of(std::string_view line, unsigned short columns) {
+  std::string visible;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+      i += 2;
+      while (i < line.size() && !(line[i] >= '@' && line[i] <= '~')) ++i;
+      continue;
+    }
+    if (line[i] != '\r' && line[i] != '\n') visible += line[i];
+  }
+  const std::size_t width = term::display_width(visible);
+  if (columns == 0 || width <= columns) return 1;
+  return (width + columns - 1) / columns;
+}
+
 std::string mark_line(std::string_view mark_and_text) { return fmt::format("  {}\n", mark_and_text); }
 
 }  // namespace
@@ -60,7 +78,7 @@ struct Group {
   bool draws;
   std::mutex mu;
   std::vector<std::shared_ptr<Bar>> live;
-  std::size_t on_screen = 0;  // lines of `live` currently drawn
+  std::size_t on_screen = 0;  // terminal rows that the drawn lines of `live` take
   Clock::time_point last_draw{};
 
   void draw_locked(bool force) {
@@ -68,24 +86,32 @@ struct Group {
     auto now = Clock::now();
     if (!force && now - last_draw < kMinRedrawGap) return;
     last_draw = now;
+    winsize size{};
+    const unsigned short columns = ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
     std::string out;
-    if (on_screen > 0) out += fmt::format("\r\x1b[{}A", on_screen);
+    if (on_screen > 0) out += fmt::format("\r\x1b[{}A\x1b[J", on_screen);
+    std::vector<std::size_t> rows;
+    rows.reserve(live.size());
     for (const auto& bar : live) {
-      out += "\r\x1b[2K";
+      std::string line;
       if (bar->raw) {
-        out += bar->message;
+        line = bar->message;
       } else if (bar->spinning) {
         auto frame = kFrames.substr(bar->frame % kFrameCount * kFrameBytes, kFrameBytes);
-        out += fmt::format("  {} {}\n", term::paint(frame, term::cyan()), bar->message);
+        line = fmt::format("  {} {}\n", term::paint(frame, term::cyan()), bar->message);
       } else {
-        out += fmt::format("  {}\n", bar->message);
+        line = fmt::format("  {}\n", bar->message);
       }
+      rows.push_back(rows_of(line, columns));
+      out += "\r";
+      out += line;
     }
     write_all(fd, out);
     std::size_t settled = 0;
     while (settled < live.size() && !live[settled]->open) ++settled;
     live.erase(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(settled));
-    on_screen = live.size();
+    on_screen = 0;
+    for (std::size_t i = settled; i < rows.size(); ++i) on_screen += rows[i];
   }
 
   // Ends a bar's ticker; with `final_message` the bar is drawn one last time

@@ -91,28 +91,44 @@ TEST(TaskRunner, MarksAreStyledWhenColoursAreOn) {
   ::unsetenv("CLICOLOR_FORCE");
 }
 
-// The screen a terminal shows after `bytes`: enough of a terminal for the
-// runner's own control sequences (carriage return, line feed, cursor up,
-// erase line).
+constexpr unsigned short kColumns = 40;
+
+// The screen a terminal of kColumns columns shows after `bytes`: enough of a
+// terminal for the runner's own output (carriage return, line feed, cursor
+// up, erase below, lines that wrap).
 std::vector<std::string> screen_after(const std::string& bytes) {
   std::vector<std::string> rows(1);
   std::size_t row = 0;
+  std::size_t column = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    if (c == '\r') continue;  // the runner only ever erases whole lines after \r
+    const char c = bytes[i];
+    if (c == '\r') {
+      column = 0;  // the runner only ever rewrites whole rows after \r
+      continue;
+    }
     if (c == '\n') {
+      column = 0;
       if (++row == rows.size()) rows.emplace_back();
       continue;
     }
     if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t j = i + 2;
-      int n = 0;
+      std::size_t n = 0;
       while (j < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[j]))) n = n * 10 + (bytes[j++] - '0');
-      if (bytes[j] == 'A') row -= std::min<std::size_t>(row, static_cast<std::size_t>(n ? n : 1));
-      if (bytes[j] == 'K') rows[row].clear();
+      if (bytes[j] == 'A') row -= std::min(row, n ? n : 1);
+      if (bytes[j] == 'J') {
+        rows.resize(row + 1);
+        rows[row].clear();
+      }
       i = j;
       continue;
     }
+    const bool starts_char = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (starts_char && column == kColumns) {
+      column = 0;
+      if (++row == rows.size()) rows.emplace_back();
+    }
+    if (starts_char) ++column;
     rows[row] += c;
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
@@ -121,7 +137,10 @@ std::vector<std::string> screen_after(const std::string& bytes) {
 
 TEST(TaskRunner, SpinnerAnimatesOnATerminalAndKeepsFinishedLines) {
   int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = kColumns;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::setenv("NO_COLOR", "1", 1);
@@ -131,7 +150,7 @@ TEST(TaskRunner, SpinnerAnimatesOnATerminalAndKeepsFinishedLines) {
       auto computing = runner.start_step("Computing engine constraints...");
       std::this_thread::sleep_for(500ms);
       runner.finish_failed(runner.start_step("Refreshing lifecycle cache..."), "Refreshing lifecycle cache");
-      runner.write_line("  warning: no refresh\n");
+      runner.write_line("  warning: a line long enough to wrap on a narrow terminal\n");
       std::this_thread::sleep_for(300ms);
       runner.finish_ok(std::move(computing), "Computed engine constraints");
       auto dropped = runner.start_step("Updating lockfile...");
@@ -163,14 +182,15 @@ TEST(TaskRunner, SpinnerAnimatesOnATerminalAndKeepsFinishedLines) {
   EXPECT_GE(frames.size(), 4u);
 
   auto screen = screen_after(out);
-  ASSERT_EQ(screen.size(), 4u) << out;
+  ASSERT_EQ(screen.size(), 5u) << out;
   EXPECT_EQ(screen[0], "  ✓ Computed engine constraints");
   EXPECT_EQ(screen[1], "  ✗ Refreshing lifecycle cache");
-  // A line written while a spinner runs survives its redraws.
-  EXPECT_EQ(screen[2], "  warning: no refresh");
+  // A line written while a spinner runs survives its redraws, wrapped as it is.
+  EXPECT_EQ(screen[2], "  warning: a line long enough to wrap on");
+  EXPECT_EQ(screen[3], " a narrow terminal");
   // The dropped step stops with its running text and no mark.
-  EXPECT_EQ(screen[3].substr(0, 2), "  ");
-  EXPECT_EQ(screen[3].substr(5), " Updating lockfile...");
+  EXPECT_EQ(screen[4].substr(0, 2), "  ");
+  EXPECT_EQ(screen[4].substr(5), " Updating lockfile...");
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ Kind Node::kind() const { return doc_->nodes_[index_].kind; }
 std::string_view Node::text() const {
   const auto& n = doc_->nodes_[index_];
   if (n.kind >= Kind::Sequence) return {};
-  return std::string_view(doc_->text_).substr(n.begin, n.length);
+  return doc_->scalar_text(n);
 }
 
 bool Node::as_bool() const { return resolve_plain(text()).b; }
@@ -203,7 +203,6 @@ class Builder {
     // pages never written are never touched.
     doc_.nodes_.reserve(source.size() / 4 + 16);
     doc_.items_.reserve(source.size() / 4 + 16);
-    doc_.text_.reserve(source.size());
   }
 
   std::expected<Document, Error> run() {
@@ -244,7 +243,7 @@ class Builder {
           break;
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
-          failure = close();
+          close();
           break;
         default:  // stream start, document end, no event
           break;
@@ -257,7 +256,7 @@ class Builder {
     }
     yaml_parser_delete(&parser);
     if (failure) return std::unexpected(std::move(*failure));
-    if (!root_set) doc_.root_ = add({Kind::Null, 0, 0, 0, 0});
+    if (!root_set) doc_.root_ = add({Kind::Null, false, 0, 0, 0, 0});
     return std::move(doc_);
   }
 
@@ -323,11 +322,20 @@ class Builder {
     bool str_tag = s.tag && std::string_view(reinterpret_cast<const char*>(s.tag)) ==
                                 "tag:yaml.org,2002:str";
     if (plain && s.plain_implicit && !str_tag) typed = resolve_plain(value);
-    Document::NodeData data{typed.kind, static_cast<std::uint32_t>(event.start_mark.line),
+    Document::NodeData data{typed.kind, false, static_cast<std::uint32_t>(event.start_mark.line),
                             static_cast<std::uint32_t>(event.start_mark.column),
                             static_cast<std::uint32_t>(doc_.text_.size()),
                             static_cast<std::uint32_t>(value.size())};
-    doc_.text_.append(value);
+    // Most scalars stand in the text as they read (the mark counts
+    // characters, so this finds them in ASCII texts); those are not copied.
+    std::size_t at = event.start_mark.index + (plain ? 0 : 1);
+    bool flow = plain || s.style == YAML_SINGLE_QUOTED_SCALAR_STYLE || s.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+    if (flow && at + value.size() <= doc_.source_.size() && doc_.source_.compare(at, value.size(), value) == 0) {
+      data.in_source = true;
+      data.begin = static_cast<std::uint32_t>(at);
+    } else {
+      doc_.text_.append(value);
+    }
     std::uint32_t node = add(data);
     name_anchor(s.anchor, node, 1);
     pending_.push_back(node);
@@ -356,7 +364,7 @@ class Builder {
 
   void open(const yaml_event_t& event) {
     bool mapping = event.type == YAML_MAPPING_START_EVENT;
-    std::uint32_t node = add({mapping ? Kind::Mapping : Kind::Sequence,
+    std::uint32_t node = add({mapping ? Kind::Mapping : Kind::Sequence, false,
                               static_cast<std::uint32_t>(event.start_mark.line),
                               static_cast<std::uint32_t>(event.start_mark.column), 0, 0});
     Anchor* anchor =
@@ -364,13 +372,17 @@ class Builder {
     frames_.push_back({node, pending_.size(), anchor, aliased_});
   }
 
-  std::optional<Error> close() {
+  void close() {
     Frame frame = frames_.back();
     frames_.pop_back();
     auto first = pending_.begin() + static_cast<std::ptrdiff_t>(frame.first_child);
     auto& data = doc_.nodes_[frame.node];
     if (data.kind == Kind::Mapping) {
-      if (auto dup = duplicate_key(first, pending_.end())) return dup;
+      // The first repeated key in the text is kept; the caller decides.
+      if (auto dup = duplicate_key(first, pending_.end())) {
+        auto& kept = doc_.duplicate_key_;
+        if (!kept || std::pair(dup->line, dup->column) < std::pair(kept->line, kept->column)) kept = std::move(dup);
+      }
     }
     // Nodes are numbered in document order, so the collection's own nodes
     // are those made since it opened.
@@ -382,67 +394,84 @@ class Builder {
     doc_.items_.insert(doc_.items_.end(), first, pending_.end());
     pending_.erase(first, pending_.end());
     pending_.push_back(frame.node);
-    return std::nullopt;
   }
 
   // Scalar keys are the same when they have the same type and text (all
   // nulls are the same key).
   std::optional<Error> duplicate_key(std::vector<std::uint32_t>::const_iterator first,
-                                     std::vector<std::uint32_t>::const_iterator last) const {
-    auto key_text = [&](std::uint32_t i) {
-      const auto& n = doc_.nodes_[i];
-      return n.kind == Kind::Null ? std::string_view() : std::string_view(doc_.text_).substr(n.begin, n.length);
-    };
-    auto report = [&](std::uint32_t i) {
-      const auto& n = doc_.nodes_[i];
-      std::string shown = n.kind == Kind::String ? "\"" + std::string(key_text(i)) + "\""
-                          : n.kind == Kind::Null ? std::string("null")
-                                                 : std::string(key_text(i));
-      return make_error(doc_.source_, "duplicate entry with key " + shown, n.line, n.column);
-    };
+                                     std::vector<std::uint32_t>::const_iterator last) {
     std::size_t pairs = static_cast<std::size_t>(last - first) / 2;
-    auto key = [&](std::size_t p) { return first[static_cast<std::ptrdiff_t>(2 * p)]; };
-    auto scalar_key = [&](std::uint32_t i) { return doc_.nodes_[i].kind < Kind::Sequence; };
+    if (pairs < 2) return std::nullopt;
+    auto key_of = [&](std::size_t p) { return first[static_cast<std::ptrdiff_t>(2 * p)]; };
+    auto text_of = [&](const Document::NodeData& n) {
+      return n.kind == Kind::Null ? std::string_view() : doc_.scalar_text(n);
+    };
+    auto same = [&](std::uint32_t a, std::uint32_t b) {
+      const auto& x = doc_.nodes_[a];
+      const auto& y = doc_.nodes_[b];
+      return x.kind == y.kind && text_of(x) == text_of(y);
+    };
+    auto is_scalar = [&](std::uint32_t i) { return doc_.nodes_[i].kind < Kind::Sequence; };
+
+    std::optional<std::uint32_t> repeated;
     if (pairs <= kLinearKeys) {
-      for (std::size_t p = 1; p < pairs; ++p) {
-        std::uint32_t k = key(p);
-        if (!scalar_key(k)) continue;
+      for (std::size_t p = 1; p < pairs && !repeated; ++p) {
+        if (!is_scalar(key_of(p))) continue;
         for (std::size_t q = 0; q < p; ++q) {
-          std::uint32_t o = key(q);
-          if (doc_.nodes_[o].kind == doc_.nodes_[k].kind && key_text(o) == key_text(k)) return report(k);
+          if (same(key_of(q), key_of(p))) {
+            repeated = key_of(p);
+            break;
+          }
         }
       }
-      return std::nullopt;
-    }
-    struct Hash {
-      std::size_t operator()(const std::pair<Kind, std::string_view>& k) const {
-        return std::hash<std::string_view>()(k.second) ^ static_cast<std::size_t>(k.first);
+    } else {
+      // Open addressing over the key nodes, in a table kept between calls.
+      std::size_t capacity = 16;
+      while (capacity < 2 * pairs) capacity *= 2;
+      slots_.assign(capacity, kEmpty);
+      for (std::size_t p = 0; p < pairs && !repeated; ++p) {
+        std::uint32_t k = key_of(p);
+        if (!is_scalar(k)) continue;
+        std::size_t at = std::hash<std::string_view>()(text_of(doc_.nodes_[k])) & (capacity - 1);
+        for (; slots_[at] != kEmpty; at = (at + 1) & (capacity - 1)) {
+          if (same(slots_[at], k)) {
+            repeated = k;
+            break;
+          }
+        }
+        slots_[at] = k;
       }
-    };
-    std::unordered_set<std::pair<Kind, std::string_view>, Hash> seen;
-    seen.reserve(pairs);
-    for (std::size_t p = 0; p < pairs; ++p) {
-      std::uint32_t k = key(p);
-      if (!scalar_key(k)) continue;
-      if (!seen.emplace(doc_.nodes_[k].kind, key_text(k)).second) return report(k);
     }
-    return std::nullopt;
+    if (!repeated) return std::nullopt;
+    const auto& n = doc_.nodes_[*repeated];
+    std::string shown = n.kind == Kind::String ? "\"" + std::string(text_of(n)) + "\""
+                        : n.kind == Kind::Null ? std::string("null")
+                                               : std::string(text_of(n));
+    return make_error(doc_.source_, "duplicate entry with key " + shown, n.line, n.column);
   }
 
   static constexpr std::size_t kLinearKeys = 8;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
   static constexpr std::uint64_t kAliasBase = 100000;
   static constexpr std::uint64_t kAliasFactor = 10;
 
   Document doc_;
   std::vector<std::uint32_t> pending_;  // finished children of the open collections, in order
   std::vector<Frame> frames_;
+  std::vector<std::uint32_t> slots_;  // the key table of duplicate_key
   std::unordered_map<std::string, Anchor> anchors_;  // elements keep their address
   std::uint64_t aliased_ = 0;
 };
 
-std::expected<Document, Error> parse(std::string_view text) {
+std::expected<Document, Error> parse_keeping_duplicates(std::string_view text) {
   if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   return Builder(text).run();
+}
+
+std::expected<Document, Error> parse(std::string_view text) {
+  auto doc = parse_keeping_duplicates(text);
+  if (doc && doc->duplicate_key()) return std::unexpected(*doc->duplicate_key());
+  return doc;
 }
 
 }  // namespace zul::yaml

@@ -77,6 +77,12 @@ TEST(YamlDocument, KeepsStructureOrderAndPositions) {
   EXPECT_EQ(seq.item(1).column(), 8u);
   EXPECT_EQ(r.value(1).item(0).line(), 3u);
   EXPECT_EQ(r.value(1).item(0).column(), 5u);
+
+  // Escapes, folding and text after other characters than ASCII.
+  Document texts = must_parse("\u00e4\u00f6: \"x\\ty\"\n\u00fc: 'it''s'\nf: >\n  a\n  b\nw: plain\n");
+  const char* expected[] = {"x\ty", "it's", "a b\n", "plain"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(texts.root().value(i).text(), expected[i]);
+  EXPECT_EQ(texts.root().key(1).text(), "\u00fc");
 }
 
 TEST(YamlDocument, ResolvesAliasesWithinABound) {
@@ -112,6 +118,8 @@ TEST(YamlDocument, RefusesRepeatedMappingKeysAnywhere) {
       {"list:\n  - {x: 1, 'x': 2}\n", "duplicate entry with key \"x\" at line 2 column 12 near \"  - {x: 1, 'x': 2}\""},
       {"? ~\n: 1\nnull: 2\n", "duplicate entry with key null at line 3 column 1 near \"null: 2\""},
       {"1: a\n1: b\n", "duplicate entry with key 1 at line 2 column 1 near \"1: b\""},
+      // The first in the text, though the inner mapping ends first.
+      {"a: 1\na: 2\nb:\n  c: 1\n  c: 2\n", "duplicate entry with key \"a\" at line 2 column 1 near \"a: 2\""},
       {long_map, "duplicate entry with key \"k7\" at line 22 column 3 near \"  k7: again\""},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_error(c.text), c.message) << c.text;

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -189,15 +190,21 @@ Result<void> read_record(Value v, const Record& record, F&& f) {
     if (Result<void> c = check_complete(v); !c) return c;
   } else {
     // A value: each field once, in the order of first occurrence, with its last value.
-    std::array<Value, detail::kMaxFields> last;
+    // Left uninitialised: a slot is written when its field first occurs.
+    alignas(Value) unsigned char slots[detail::kMaxFields * sizeof(Value)];
+    Value* last = reinterpret_cast<Value*>(slots);
     std::array<std::uint8_t, detail::kMaxFields> order;
     std::size_t count = 0;
     for (Member m : v.members()) {
       std::optional<std::size_t> i = detail::field_index(record, m.name());
       if (!i) continue;
-      if (!seen[*i]) order[count++] = static_cast<std::uint8_t>(*i);
+      if (!seen[*i]) {
+        order[count++] = static_cast<std::uint8_t>(*i);
+        std::construct_at(last + *i, m.value);
+      } else {
+        last[*i] = m.value;
+      }
       seen[*i] = true;
-      last[*i] = m.value;
     }
     for (std::size_t k = 0; k < count; ++k) {
       Result<void> r = f(order[k], last[order[k]]);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,27 +69,42 @@ class Node {
 class Document {
  public:
   Node root() const { return Node(this, root_); }
+  // The first repeated mapping key in the text (documents read with
+  // `parse_keeping_duplicates` only).
+  const std::optional<Error>& duplicate_key() const { return duplicate_key_; }
 
  private:
   friend class Node;
   friend class Builder;
   struct NodeData {
     Kind kind;
+    bool in_source;        // a scalar whose text is a view into source_
     std::uint32_t line;    // 0-based
     std::uint32_t column;  // 0-based
-    std::uint32_t begin;   // scalar: offset in text_; collection: offset in items_
+    std::uint32_t begin;   // scalar: offset in text_ or source_; collection: offset in items_
     std::uint32_t length;  // scalar: bytes; collection: entries in items_
   };
-  std::string_view source_;  // borrowed, for the excerpts of later errors
+  std::string_view scalar_text(const NodeData& n) const {
+    return (n.in_source ? source_ : std::string_view(text_)).substr(n.begin, n.length);
+  }
+
+  std::string_view source_;  // borrowed: scalars written without escapes, and excerpts
   std::vector<NodeData> nodes_;
   std::vector<std::uint32_t> items_;  // children; a mapping's alternate key, value
-  std::string text_;                  // every scalar's text, back to back
+  std::string text_;                  // the other scalars' texts, back to back
   std::uint32_t root_ = 0;
+  std::optional<Error> duplicate_key_;
 };
 
 // Reads `text` (UTF-8, a leading byte-order mark skipped) as exactly one YAML
-// document; no document at all reads as null. The document borrows `text` for
-// the excerpts of errors raised later on its nodes.
+// document; no document at all reads as null. The document borrows `text`:
+// scalar texts that stand in it as they read are views into it, and errors
+// raised later on its nodes take their excerpts from it.
 std::expected<Document, Error> parse(std::string_view text);
+
+// Reads like `parse`, except that a repeated mapping key does not fail the
+// read: the document keeps the first one (`duplicate_key`), for a reader
+// whose own errors may come earlier in the text.
+std::expected<Document, Error> parse_keeping_duplicates(std::string_view text);
 
 }  // namespace zul::yaml
