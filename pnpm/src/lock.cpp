@@ -17,37 +17,45 @@ using yaml::Node;
 template <class T>
 using Result = std::expected<T, Error>;
 
+// What reading the version of a well-formed document gave: the version
+// text, or the failure, placed in the text where it has a place (a missing
+// version has none).
+struct Probe {
+  std::optional<std::string> version;
+  std::optional<Error> error;
+};
+
 // The version key's value as text: numbers in their shortest positional
-// form, texts as written; nothing for another shape.
-std::optional<std::string> version_value_text(Node value) {
+// form, texts as written.
+Probe version_value(Node value) {
   switch (value.kind()) {
     case Kind::Int:
-      return yaml::plain_float_text(static_cast<double>(value.as_int()));
+      return {yaml::plain_float_text(static_cast<double>(value.as_int())), std::nullopt};
     case Kind::Float:
-      return yaml::plain_float_text(value.as_float());
+      return {yaml::plain_float_text(value.as_float()), std::nullopt};
     case Kind::String:
-      return std::string(value.text());
+      return {std::string(value.text()), std::nullopt};
     default:
-      return std::nullopt;
+      return {std::nullopt, yaml::untagged_mismatch(value, "VersionValue")};
   }
 }
 
-// The version of a well-formed document, or nothing when it cannot be read:
-// the top level is no mapping, the key is missing or of another shape, or
-// both spellings of the key are present.
-std::optional<std::string> probe_version(Node root) {
-  if (root.kind() != Kind::Mapping) return std::nullopt;
+// The version key is "lockfileVersion" or, spelled another way,
+// "lockfile_version"; both spellings at once are a repeated field.
+Probe probe_version(Node root) {
+  if (root.is_null()) return {};
+  if (root.kind() != Kind::Mapping) return {std::nullopt, yaml::invalid_type(root, "struct PnpmVersionProbe")};
   std::optional<Node> found;
   for (std::size_t i = 0; i < root.size(); ++i) {
     Node key = root.key(i);
-    if (!key.is_scalar()) return std::nullopt;
+    if (!key.is_scalar()) return {std::nullopt, yaml::invalid_type(key, "a string")};
     if (key.text() == "lockfileVersion" || key.text() == "lockfile_version") {
-      if (found) return std::nullopt;
+      if (found) return {std::nullopt, yaml::duplicate_field(key, "lockfileVersion")};
       found = root.value(i);
     }
   }
-  if (!found) return std::nullopt;
-  return version_value_text(*found);
+  if (!found) return {};
+  return version_value(*found);
 }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -211,12 +219,24 @@ std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string_view text
   std::size_t separator = text.rfind("\n---");
   std::string_view document = separator == std::string_view::npos ? text : text.substr(separator + 4);
 
-  // The document is read once; a well-formed document whose version cannot
-  // be read has no version, broken YAML is a YAML error.
-  auto doc = yaml::parse(document);
+  // The document is read once. A reader that goes through it in order meets
+  // the first repeated key and the version's own failure in the order of the
+  // text: the earlier one is the error (a key repeated is refused as it is
+  // read, before it counts as the version's second spelling). A well-formed document whose version
+  // cannot be read has no version; broken YAML is a YAML error.
+  auto doc = yaml::parse_keeping_duplicates(document);
   if (!doc) return std::unexpected(PnpmLockError{PnpmLockError::Yaml{std::move(doc.error())}});
-  std::optional<std::string> version = probe_version(doc->root());
-  if (!version) return std::unexpected(PnpmLockError{PnpmLockError::MissingVersion{}});
+  Probe probe = probe_version(doc->root());
+  const std::optional<yaml::Error>& duplicate = doc->duplicate_key();
+  auto place = [](const yaml::Error& e) { return std::pair(e.line, e.column); };
+  if (duplicate && (!probe.error || place(*duplicate) <= place(*probe.error))) {
+    return std::unexpected(PnpmLockError{PnpmLockError::Yaml{*duplicate}});
+  }
+  if (!probe.version) {
+    if (duplicate) return std::unexpected(PnpmLockError{PnpmLockError::Yaml{std::move(*probe.error)}});
+    return std::unexpected(PnpmLockError{PnpmLockError::MissingVersion{}});
+  }
+  std::optional<std::string>& version = probe.version;
   std::optional<PnpmDialect> dialect = dialect_of(*version);
   if (!dialect) {
     return std::unexpected(PnpmLockError{PnpmLockError::UnsupportedVersion{std::move(*version)}});

@@ -183,6 +183,16 @@ TEST(PnpmLock, BrokenYamlAndRecordsThatDoNotRead) {
       {"lockfileVersion: '9.0'\npackages:\n  a@1.0.0: text\n",
        "invalid YAML: invalid type: string \"text\", expected struct PnpmPackageSnapshot at line 3 column 12 "
        "near \"  a@1.0.0: text\""},
+      // The version's own failure stands when it comes first in the text.
+      {"lockfileVersion: {a: 1}\nfoo: {x: 1, x: 2}\n",
+       "invalid YAML: data did not match any variant of untagged enum VersionValue at line 1 column 18 near "
+       "\"lockfileVersion: {a: 1}\""},
+      {"lockfileVersion: '6.0'\nlockfile_version: '6.0'\nfoo: {x: 1, x: 2}\n",
+       "invalid YAML: duplicate field `lockfileVersion` at line 2 column 1 near \"lockfile_version: '6.0'\""},
+      {"foo: {x: 1, x: 2}\nlockfileVersion: {a: 1}\n",
+       "invalid YAML: duplicate entry with key \"x\" at line 1 column 13 near \"foo: {x: 1, x: 2}\""},
+      {"lockfileVersion: '7.0'\nfoo: {x: 1, x: 2}\n",
+       "invalid YAML: duplicate entry with key \"x\" at line 2 column 13 near \"foo: {x: 1, x: 2}\""},
       // A refused version never has its records read.
       {"lockfileVersion: '7.0'\npackages: [a]\n", "unsupported pnpm lockfile version: 7.0"},
   };

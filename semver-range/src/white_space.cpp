@@ -36,10 +36,11 @@ std::string_view trim_white_space_start(std::string_view s) {
   return s;
 }
 
-std::string_view trim_white_space(std::string_view s) {
-  s = trim_white_space_start(s);
+std::string_view trim_white_space_end(std::string_view s) {
   while (std::size_t n = space_suffix(s)) s.remove_suffix(n);
   return s;
 }
+
+std::string_view trim_white_space(std::string_view s) { return trim_white_space_end(trim_white_space_start(s)); }
 
 }  // namespace zul::semver

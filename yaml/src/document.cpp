@@ -243,7 +243,7 @@ class Builder {
           break;
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
-          failure = close();
+          close();
           break;
         default:  // stream start, document end, no event
           break;
@@ -372,13 +372,17 @@ class Builder {
     frames_.push_back({node, pending_.size(), anchor, aliased_});
   }
 
-  std::optional<Error> close() {
+  void close() {
     Frame frame = frames_.back();
     frames_.pop_back();
     auto first = pending_.begin() + static_cast<std::ptrdiff_t>(frame.first_child);
     auto& data = doc_.nodes_[frame.node];
     if (data.kind == Kind::Mapping) {
-      if (auto dup = duplicate_key(first, pending_.end())) return dup;
+      // The first repeated key in the text is kept; the caller decides.
+      if (auto dup = duplicate_key(first, pending_.end())) {
+        auto& kept = doc_.duplicate_key_;
+        if (!kept || std::pair(dup->line, dup->column) < std::pair(kept->line, kept->column)) kept = std::move(dup);
+      }
     }
     // Nodes are numbered in document order, so the collection's own nodes
     // are those made since it opened.
@@ -390,7 +394,6 @@ class Builder {
     doc_.items_.insert(doc_.items_.end(), first, pending_.end());
     pending_.erase(first, pending_.end());
     pending_.push_back(frame.node);
-    return std::nullopt;
   }
 
   // Scalar keys are the same when they have the same type and text (all
@@ -460,9 +463,15 @@ class Builder {
   std::uint64_t aliased_ = 0;
 };
 
-std::expected<Document, Error> parse(std::string_view text) {
+std::expected<Document, Error> parse_keeping_duplicates(std::string_view text) {
   if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   return Builder(text).run();
+}
+
+std::expected<Document, Error> parse(std::string_view text) {
+  auto doc = parse_keeping_duplicates(text);
+  if (doc && doc->duplicate_key()) return std::unexpected(*doc->duplicate_key());
+  return doc;
 }
 
 }  // namespace zul::yaml

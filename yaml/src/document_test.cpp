@@ -118,6 +118,8 @@ TEST(YamlDocument, RefusesRepeatedMappingKeysAnywhere) {
       {"list:\n  - {x: 1, 'x': 2}\n", "duplicate entry with key \"x\" at line 2 column 12 near \"  - {x: 1, 'x': 2}\""},
       {"? ~\n: 1\nnull: 2\n", "duplicate entry with key null at line 3 column 1 near \"null: 2\""},
       {"1: a\n1: b\n", "duplicate entry with key 1 at line 2 column 1 near \"1: b\""},
+      // The first in the text, though the inner mapping ends first.
+      {"a: 1\na: 2\nb:\n  c: 1\n  c: 2\n", "duplicate entry with key \"a\" at line 2 column 1 near \"a: 2\""},
       {long_map, "duplicate entry with key \"k7\" at line 22 column 3 near \"  k7: again\""},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_error(c.text), c.message) << c.text;

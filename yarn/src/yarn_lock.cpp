@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zul/json/document.h"
+#include "zul/semver/white_space.h"
 #include "zul/yaml/read.h"
 
 namespace zul::yarn {
@@ -15,44 +16,8 @@ using yaml::Node;
 template <class T>
 using Result = std::expected<T, yaml::Error>;
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The code point that starts at s[i] and its length in bytes (the text is
-// UTF-8; a stray byte counts as one character that is not white space).
-std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > s.size()) return {0xFFFD, 1};
-  char32_t c = length == 1 ? b : b & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return {c, length};
-}
-
-std::string_view trim_start(std::string_view s) {
-  while (!s.empty()) {
-    auto [c, length] = code_point_at(s, 0);
-    if (!is_white_space(c)) break;
-    s.remove_prefix(length);
-  }
-  return s;
-}
-
-std::string_view trim_end(std::string_view s) {
-  while (!s.empty()) {
-    std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && s.size() - start < 4) --start;
-    auto [c, length] = code_point_at(s, start);
-    if (start + length != s.size() || !is_white_space(c)) break;
-    s.remove_suffix(length);
-  }
-  return s;
-}
-
-std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+using semver::trim_white_space_end;
+constexpr auto trim = semver::trim_white_space;
 
 // Every double quote at the start and every one at the end goes.
 std::string_view unquote(std::string_view s) {
@@ -81,7 +46,7 @@ YarnLock parse_text_form(std::string_view text) {
       if (line.size() >= 10 && line.starts_with("  version ")) {
         version = std::string(clean(line.substr(10)));
         in_dependencies = false;
-      } else if (trim_end(line) == "  dependencies:") {
+      } else if (trim_white_space_end(line) == "  dependencies:") {
         in_dependencies = true;
       } else if (in_dependencies && line.starts_with("    ")) {
         std::string_view pair = trim(line);
@@ -94,7 +59,7 @@ YarnLock parse_text_form(std::string_view text) {
       continue;
     }
     push_lock_entry(lock, descriptors, version, dependencies);
-    std::string_view header = trim_end(line);
+    std::string_view header = trim_white_space_end(line);
     if (header.ends_with(':')) header.remove_suffix(1);
     for (std::size_t from = 0;;) {
       std::size_t comma = header.find(", ", from);

@@ -8,6 +8,7 @@
 namespace zul::semver {
 
 std::string_view trim_white_space_start(std::string_view text);
+std::string_view trim_white_space_end(std::string_view text);
 std::string_view trim_white_space(std::string_view text);
 
 }  // namespace zul::semver

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,9 @@ class Node {
 class Document {
  public:
   Node root() const { return Node(this, root_); }
+  // The first repeated mapping key in the text (documents read with
+  // `parse_keeping_duplicates` only).
+  const std::optional<Error>& duplicate_key() const { return duplicate_key_; }
 
  private:
   friend class Node;
@@ -89,6 +93,7 @@ class Document {
   std::vector<std::uint32_t> items_;  // children; a mapping's alternate key, value
   std::string text_;                  // the other scalars' texts, back to back
   std::uint32_t root_ = 0;
+  std::optional<Error> duplicate_key_;
 };
 
 // Reads `text` (UTF-8, a leading byte-order mark skipped) as exactly one YAML
@@ -96,5 +101,10 @@ class Document {
 // scalar texts that stand in it as they read are views into it, and errors
 // raised later on its nodes take their excerpts from it.
 std::expected<Document, Error> parse(std::string_view text);
+
+// Reads like `parse`, except that a repeated mapping key does not fail the
+// read: the document keeps the first one (`duplicate_key`), for a reader
+// whose own errors may come earlier in the text.
+std::expected<Document, Error> parse_keeping_duplicates(std::string_view text);
 
 }  // namespace zul::yaml
