@@ -21,7 +21,7 @@ json::Result<std::optional<Engines>> read_engines(json::Value value) {
   auto engines = json::read_untagged<Engines>(
       value, "Engines",
       [](json::Value v) -> json::Result<Engines> {
-        auto map = json::read_string_map(v);
+        auto map = json::read_string_map<Engines::Map>(v);
         if (!map) return std::unexpected(std::move(map.error()));
         Engines e;
         e.value.emplace<0>(std::move(*map));

@@ -64,10 +64,10 @@ json::Result<PackageJson> read_package_json(json::Value root) {
                                switch (field) {
                                  case 0: return assign(out.name, v, text);
                                  case 1: return assign(out.version, v, text);
-                                 case 2: return assign(out.engines, v, json::read_string_map);
-                                 case 3: return assign(out.dependencies, v, json::read_string_map);
-                                 case 4: return assign(out.devDependencies, v, json::read_string_map);
-                                 case 5: return assign(out.optionalDependencies, v, json::read_string_map);
+                                 case 2: return assign(out.engines, v, json::read_string_map<Engines::Map>);
+                                 case 3: return assign(out.dependencies, v, json::read_string_map<>);
+                                 case 4: return assign(out.devDependencies, v, json::read_string_map<>);
+                                 case 5: return assign(out.optionalDependencies, v, json::read_string_map<>);
                                  default: return assign(out.workspaces, v, read_workspaces);
                                }
                              });

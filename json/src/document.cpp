@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The vector paths load whole aligned blocks, which may reach past the end of
 // the text (never past its page); the address sanitizer would flag those reads.
@@ -110,6 +113,14 @@ std::size_t number_end(std::string_view t, std::size_t i) {
 bool valid_utf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
+#if defined(__SSE2__)
+  while (end - p >= 64) {
+    auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+    __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+    p += 64;
+  }
+#endif
   while (p < end) {
     if (end - p >= 8) {
       std::uint64_t word;

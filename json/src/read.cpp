@@ -159,18 +159,6 @@ Result<std::uint32_t> read_u32_key(Value key) {
   return value;
 }
 
-Result<StringMap> read_string_map(Value v) {
-  StringMap out;
-  if (v.is_object()) out.reserve(v.size());
-  Result<void> r = read_map(v, [&](Member m) -> Result<void> {
-    if (!m.value.is_string()) return std::unexpected(invalid_type(m.value, "a string"));
-    out.insert_or_assign(std::string(m.name()), std::string(m.value.as_string()));
-    return {};
-  });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return out;
-}
-
 Result<std::vector<std::string>> read_string_list(Value v) {
   std::vector<std::string> out;
   if (v.is_array()) out.reserve(v.size());

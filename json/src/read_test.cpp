@@ -115,13 +115,13 @@ TEST(ReadRecord, ValueDocumentsTakeTheLaterDuplicateAndCarryNoPosition) {
 
 TEST(ReadMap, StringMapKeepsTheLaterValue) {
   std::string text = R"({"node": ">=1", "npm": "*", "node": ">=2"})";
-  auto map = read(text, read_string_map);
+  auto map = read(text, read_string_map<>);
   ASSERT_TRUE(map);
   EXPECT_EQ(map->size(), 2u);
   EXPECT_EQ(map->at("node"), ">=2");
 
   std::string list = R"(["a"])";
-  EXPECT_EQ(read(list, read_string_map).error().message(), "invalid type: sequence, expected a map at line 1 column 0");
+  EXPECT_EQ(read(list, read_string_map<>).error().message(), "invalid type: sequence, expected a map at line 1 column 0");
 }
 
 Result<int> engines_like(Value v) {

@@ -89,19 +89,12 @@ class Converter {
     });
   }
 
-  json::Result<NpmLockEntries> entries(json::Value v) {
-    NpmLockEntries out;
-    if (v.is_object()) out.reserve(v.size());
-    auto r = json::read_map(v, [&](json::Member m) { return entry(m.value, out[keep(m.name())]); });
-    if (!r) return std::unexpected(std::move(r.error()));
-    return out;
-  }
-
-  // A map field: empty when the key is absent.
-  json::Result<NpmLockEntries> map_field(json::Value root, std::string_view key) {
+  // A map field into `out`: empty when the key is absent.
+  json::Result<void> map_field(json::Value root, std::string_view key, NpmLockEntries& out) {
     std::optional<json::Value> v = last_member(root, key);
-    if (!v) return NpmLockEntries{};
-    return entries(*v);
+    if (!v) return {};
+    if (v->is_object()) out.reserve(v->size());
+    return json::read_map(*v, [&](json::Member m) { return entry(m.value, out[keep(m.name())]); });
   }
 
  private:
@@ -133,28 +126,22 @@ std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
   const std::uint64_t n = version->as_unsigned();
   if (n < 1 || n > 3) return fail(NpmLockError::UnsupportedVersion{n});
 
+  // Records take some hundred bytes each, for every few hundred bytes of text.
+  lock.arena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(lock.text_->size() / 4 + 1024);
+  std::pmr::memory_resource* arena = lock.arena_.get();
   Converter convert(lock);
-  auto field = [&](std::string_view key, NpmLockEntries& into) -> json::Result<void> {
-    auto map = convert.map_field(root, key);
-    if (!map) return std::unexpected(std::move(map.error()));
-    into = std::move(*map);
-    return {};
-  };
   json::Result<void> r;
   if (n == 1) {
-    NpmLockV1Raw raw;
-    r = field("dependencies", raw.dependencies);
-    lock.raw_ = std::move(raw);
+    auto& raw = lock.raw_.emplace<NpmLockV1Raw>(NpmLockV1Raw{1, NpmLockEntries(arena)});
+    r = convert.map_field(root, "dependencies", raw.dependencies);
   } else if (n == 2) {
-    NpmLockV2Raw raw;
-    r = field("dependencies", raw.dependencies);
+    auto& raw = lock.raw_.emplace<NpmLockV2Raw>(NpmLockV2Raw{2, NpmLockEntries(arena), std::nullopt});
+    r = convert.map_field(root, "dependencies", raw.dependencies);
     std::optional<json::Value> packages = last_member(root, "packages");
-    if (r && packages && !packages->is_null()) r = field("packages", raw.packages.emplace());
-    lock.raw_ = std::move(raw);
+    if (r && packages && !packages->is_null()) r = convert.map_field(root, "packages", raw.packages.emplace(arena));
   } else {
-    NpmLockV3Raw raw;
-    r = field("packages", raw.packages);
-    lock.raw_ = std::move(raw);
+    auto& raw = lock.raw_.emplace<NpmLockV3Raw>(NpmLockV3Raw{3, NpmLockEntries(arena)});
+    r = convert.map_field(root, "packages", raw.packages);
   }
   if (!r) return fail(NpmLockError::Json{std::move(r.error())});
   return lock;

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "zul/common/engines.h"
 #include "zul/json/read.h"
 
 namespace zul::common {
@@ -34,7 +35,7 @@ struct WorkspacesField {
 struct PackageJson {
   std::optional<std::string> name;
   std::optional<std::string> version;
-  std::optional<StringMap> engines;  // looked up as "node", "npm", "yarn"
+  std::optional<Engines::Map> engines;  // looked up as "node", "npm", "yarn"
   std::optional<StringMap> dependencies;
   std::optional<StringMap> devDependencies;
   std::optional<StringMap> optionalDependencies;

@@ -124,9 +124,20 @@ Result<void> read_seq(Value v, F&& f) {
 
 using StringMap = std::unordered_map<std::string, std::string>;
 
-// An object whose member values are all strings; a repeated key keeps its
-// later value.
-Result<StringMap> read_string_map(Value v);
+// An object whose member values are all strings, into any map type with
+// reserve and insert_or_assign; a repeated key keeps its later value.
+template <class Map = StringMap>
+Result<Map> read_string_map(Value v) {
+  Map out;
+  if (v.is_object()) out.reserve(v.size());
+  Result<void> r = read_map(v, [&](Member m) -> Result<void> {
+    if (!m.value.is_string()) return std::unexpected(invalid_type(m.value, "a string"));
+    out.insert_or_assign(std::string(m.name()), std::string(m.value.as_string()));
+    return {};
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return out;
+}
 // An array whose elements are all strings.
 Result<std::vector<std::string>> read_string_list(Value v);
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <expected>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,10 @@ struct NpmLockEntry {
   std::optional<bool> link;
 };
 
-// Keys: install paths in `packages`, package names in `dependencies`.
-using NpmLockEntries = std::unordered_map<std::string_view, NpmLockEntry>;
+// Keys: install paths in `packages`, package names in `dependencies`. The
+// records live in the model's arena, so that building and freeing the tens of
+// thousands of them costs little.
+using NpmLockEntries = std::pmr::unordered_map<std::string_view, NpmLockEntry>;
 
 struct NpmLockV1Raw {
   std::uint64_t lockfileVersion = 1;
@@ -52,8 +55,9 @@ class NpmLock final : public common::Lockfile {
  public:
   using Raw = std::variant<NpmLockV1Raw, NpmLockV2Raw, NpmLockV3Raw>;
 
+  // Movable, not assignable: the maps stay bound to the arena they came from.
   NpmLock(NpmLock&&) = default;
-  NpmLock& operator=(NpmLock&&) = default;
+  NpmLock& operator=(NpmLock&&) = delete;
 
   const Raw& raw() const { return raw_; }
   // The text as read, from which the entries' texts are borrowed.
@@ -69,6 +73,7 @@ class NpmLock final : public common::Lockfile {
 
   std::shared_ptr<const std::string> text_;
   std::deque<std::string> unescaped_;  // texts that held escapes, decoded
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   Raw raw_;
 };
 
