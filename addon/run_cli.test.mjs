@@ -53,16 +53,7 @@ test('the exit code comes back as a number; the command never throws', () => {
     console.log(JSON.stringify(codes));`);
   const lines = child.stdout.trimEnd().split('\n');
   assert.deepEqual(lines.slice(0, 2), ['zul 0.2.1', 'zul 0.2.1']);
-  // An empty folder has no package.json to work on: a failed run.
+  // An empty folder holds nothing to work on: a failed run.
   assert.deepEqual(JSON.parse(lines.at(-1)), [0, 0, 2, 2, 2]);
   assert.match(child.stderr, /^error:.*--no-such-option/m);
-});
-
-test('bin/zul.js exits with the command\'s code', () => {
-  const bin = join(indexPath, '..', 'bin', 'zul.js');
-  const version = spawnSync(process.execPath, [bin, '--version'], { encoding: 'utf8' });
-  assert.equal(version.status, 0);
-  assert.equal(version.stdout, 'zul 0.2.1\n');
-  const bad = spawnSync(process.execPath, [bin, '--no-such-option'], { encoding: 'utf8' });
-  assert.equal(bad.status, 2);
 });

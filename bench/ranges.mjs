@@ -24,14 +24,16 @@ const ranges = lines('corpus.txt').filter((r) =>
 const versions = lines('versions.txt').filter((v) =>
   semver.valid(v) === v && accepted(() => zul.satisfies('*', v)));
 
-// Pairs in a fixed scattered order; every range is visited once per pass, so
-// semver's cache of 1000 parsed ranges sees the whole corpus, as a lockfile
-// check would.
-const pairCount = ranges.length;
-const rangeVersion = Array.from({ length: pairCount },
-  (_, i) => [ranges[i], versions[(i * 7919) % versions.length]]);
-const rangeRange = Array.from({ length: pairCount },
-  (_, i) => [ranges[i], ranges[(i * 7919 + 13) % ranges.length]]);
+// Pairs in a fixed scattered order. Over the whole corpus every range is
+// visited once per pass, so semver's cache of 1000 parsed ranges misses, as in
+// a check of one big lockfile; over the first 500 ranges it always hits, as
+// in repeated checks of the same few ranges.
+function pairsOf(set) {
+  return {
+    rangeVersion: set.map((r, i) => [r, versions[(i * 7919) % versions.length]]),
+    rangeRange: set.map((r, i) => [r, set[(i * 7919 + 13) % set.length]]),
+  };
+}
 
 let sink = 0;
 function callsPerSecond(pairs, fn) {
@@ -50,7 +52,7 @@ function callsPerSecond(pairs, fn) {
   return calls / (Number(now - start) / 1e9);
 }
 
-const cases = [
+const cases = ({ rangeVersion, rangeRange }) => [
   ['satisfies', rangeVersion,
     (r, v) => zul.satisfies(r, v), (r, v) => semver.satisfies(v, r)],
   ['intersects', rangeRange,
@@ -66,14 +68,16 @@ const cases = [
 ];
 
 console.log(`${ranges.length} ranges, ${versions.length} versions, ${seconds} s per measurement, best of 3`);
-console.log('export            zul calls/s  semver calls/s  ratio');
-for (const [name, pairs, ours, theirs] of cases) {
-  let best = [0, 0];
-  for (let round = 0; round < 3; round++) {
-    best = [Math.max(best[0], callsPerSecond(pairs, ours)),
-      Math.max(best[1], callsPerSecond(pairs, theirs))];
+for (const [label, set] of [[`all ${ranges.length} ranges`, ranges], ['first 500 ranges', ranges.slice(0, 500)]]) {
+  console.log(`\n${label}\nexport            zul calls/s  semver calls/s  ratio`);
+  for (const [name, pairs, ours, theirs] of cases(pairsOf(set))) {
+    let best = [0, 0];
+    for (let round = 0; round < 3; round++) {
+      best = [Math.max(best[0], callsPerSecond(pairs, ours)),
+        Math.max(best[1], callsPerSecond(pairs, theirs))];
+    }
+    const [z, s] = best;
+    console.log(`${name.padEnd(16)} ${z.toFixed(0).padStart(12)} ${s.toFixed(0).padStart(15)} ${(z / s).toFixed(2).padStart(6)}x`);
   }
-  const [z, s] = best;
-  console.log(`${name.padEnd(16)} ${z.toFixed(0).padStart(12)} ${s.toFixed(0).padStart(15)} ${(z / s).toFixed(2).padStart(6)}x`);
 }
 if (sink < 0) console.log(sink);

@@ -1,6 +1,7 @@
 // Humanized caret-style printing: each interval cut into per-major pieces,
 // each piece in the shortest form that reads back as itself.
 
+#include <algorithm>
 #include <charconv>
 
 #include "pieces.h"
@@ -96,6 +97,19 @@ std::string format_interval(const Interval& piece, Precision p) {
 Range split_interval_by_major(const Interval& i) {
   Range out;
   for_each_piece(i, [&](const Interval& piece) { out.push_back(piece); });
+  return out;
+}
+
+Range split_interval_on_majors(const Interval& i, std::span<const std::uint32_t> majors) {
+  Range out;
+  const Cut c = exact_cut_of(i);
+  if (c.whole) {
+    if (std::binary_search(majors.begin(), majors.end(), i.lower.major)) out.push_back(i);
+    return out;
+  }
+  Interval piece;
+  for (auto m = std::lower_bound(majors.begin(), majors.end(), c.low); m != majors.end() && *m <= c.high; ++m)
+    if (piece_on(i, c, *m, piece)) out.push_back(piece);
   return out;
 }
 

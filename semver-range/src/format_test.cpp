@@ -93,6 +93,27 @@ TEST(SplitIntervalByMajor, PiecesAtTheEdges) {
   }
 }
 
+// The split kept to some majors, also where the whole split is too wide to
+// walk.
+TEST(SplitIntervalOnMajors, FilteredSplitAtAnySpan) {
+  const std::vector<std::uint32_t> majors{16, 17, 18, 300};
+  struct Case {
+    const char* range;
+    const char* pieces;
+  };
+  for (const Case& c : {
+           Case{">16.2.0-beta <18.0.0", "(16.2.0-beta, 17.0.0), [17.0.0, 18.0.0)"},
+           Case{">=16.0.0 <=18.0.0-rc.1", "[16.0.0, 17.0.0), [17.0.0, 18.0.0), [18.0.0, 18.0.0-rc.1]"},
+           Case{">=16.2.0 <17.1.0", "[16.2.0, 17.1.0)"},
+           Case{">=15.0.0 <16.5.0", ""},
+           Case{">=1.0.0 <1000.0.0",
+                "[16.0.0, 17.0.0), [17.0.0, 18.0.0), [18.0.0, 19.0.0), [300.0.0, 301.0.0)"},
+           Case{">=17.5.0 <=300.1.0", "[17.5.0, 18.0.0), [18.0.0, 19.0.0), [300.0.0, 300.1.0]"},
+       }) {
+    EXPECT_EQ(notation(split_interval_on_majors(range_of(c.range).front(), majors)), c.pieces) << c.range;
+  }
+}
+
 TEST(SplitIntervalByMajor, WideSpansStayWhole) {
   EXPECT_EQ(split_interval_by_major(range_of(">=0.0.1 <256.0.0").front()).size(), 256u);
   EXPECT_EQ(split_interval_by_major(range_of(">=0.0.1 <256.0.1").front()).size(), 257u);

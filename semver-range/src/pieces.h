@@ -19,19 +19,49 @@ struct Cut {
   std::uint64_t pieces() const { return whole ? 1 : (high - low) + (last ? 1 : 0); }
 };
 
-inline Cut cut_of(const Interval& i) {
+// The cut at any span.
+inline Cut exact_cut_of(const Interval& i) {
   Cut c;
   if (!i.upper) return c;
   const std::uint64_t low = i.lower.major, high = i.upper->major;
   const bool inclusive = *i.upper_op == BoundOp::Le;
   // The pieces would end at H (exclusive upper) or H+1 (inclusive); one
-  // piece when that is at most L+1. Spans too wide to enumerate stay whole.
-  if (high <= low || (!inclusive && high - low == 1) || high - low > kMaxSplitMajors) return c;
+  // piece when that is at most L+1.
+  if (high <= low || (!inclusive && high - low == 1)) return c;
   c.whole = false;
   c.low = low;
   c.high = high;
   c.last = inclusive || *i.upper > release(high, 0, 0);
   return c;
+}
+
+// The cut that printing and intersection walk: spans too wide to enumerate
+// stay whole.
+inline Cut cut_of(const Interval& i) {
+  const Cut c = exact_cut_of(i);
+  if (!c.whole && c.high - c.low > kMaxSplitMajors) return Cut{};
+  return c;
+}
+
+// The piece of a cut interval i that lies on major m (c.low <= m <= c.high),
+// written into piece; false when there is none (m is H with no last piece).
+inline bool piece_on(const Interval& i, const Cut& c, std::uint64_t m, Interval& piece) {
+  if (m == c.high && !c.last) return false;
+  if (m == c.low) {
+    piece.lower = i.lower;
+    piece.lower_op = i.lower_op;
+  } else {
+    piece.lower = release(m, 0, 0);
+    piece.lower_op = BoundOp::Ge;
+  }
+  if (m == c.high) {
+    piece.upper = i.upper;
+    piece.upper_op = i.upper_op;
+  } else {
+    piece.upper = release(m + 1, 0, 0);
+    piece.upper_op = BoundOp::Lt;
+  }
+  return true;
 }
 
 // Calls f(const Interval&) for each piece of i, in ascending order.
@@ -43,26 +73,8 @@ void for_each_piece(const Interval& i, F&& f) {
     return;
   }
   Interval piece;
-  piece.lower = i.lower;
-  piece.lower_op = i.lower_op;
-  piece.upper = release(c.low + 1, 0, 0);
-  piece.upper_op = BoundOp::Lt;
-  f(static_cast<const Interval&>(piece));
-  piece.lower_op = BoundOp::Ge;
-  piece.lower.pre.clear();
-  piece.lower.build.clear();
-  for (std::uint64_t m = c.low + 1; m < c.high; ++m) {
-    piece.lower.major = m;
-    piece.lower.minor = piece.lower.patch = 0;
-    piece.upper->major = m + 1;
-    f(static_cast<const Interval&>(piece));
-  }
-  if (c.last) {
-    piece.lower = release(c.high, 0, 0);
-    piece.upper = i.upper;
-    piece.upper_op = i.upper_op;
-    f(static_cast<const Interval&>(piece));
-  }
+  for (std::uint64_t k = 0; k <= c.high - c.low; ++k)
+    if (piece_on(i, c, c.low + k, piece)) f(static_cast<const Interval&>(piece));
 }
 
 }  // namespace zul::semver

@@ -28,9 +28,16 @@ constexpr std::string_view kVersionOption = "version";
 std::string_view display_name(std::span<const std::string> argv) {
   if (argv.empty()) return kCommandName;
   std::string_view path = argv[0];
+  // Trailing separators and "." components do not name anything: "bin/" and
+  // "bin/." end in bin.
+  for (;;) {
+    if (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    else if (path.ends_with("/.")) path.remove_suffix(2);
+    else break;
+  }
   auto slash = path.find_last_of('/');
   std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  bool ordinary = !last.empty() && last != "." && last != ".." && slash != path.size() - 1;
+  bool ordinary = !last.empty() && last != "." && last != ".." && last != "/";
   // A name that is not valid UTF-8 is not shown.
   return ordinary && term::is_utf8(last) ? last : kCommandName;
 }

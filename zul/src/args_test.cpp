@@ -101,6 +101,15 @@ TEST(Parse, HelpAndVersion) {
   EXPECT_THAT(short_page, HasSubstr("  Print help (see more with '--help')\n"));
   EXPECT_THAT(short_page, HasSubstr("  -V, --version "));
 
+  const std::pair<std::string, std::string> names[] = {
+      {"zul", "zul"}, {"tools/bin/", "bin"}, {"tools/bin/.", "bin"}, {"/", "zul"}, {"..", "zul"},
+      {"a/..", "zul"}, {"bad\xFF", "zul"}, {"./mytool", "mytool"},
+  };
+  for (const auto& [path, shown] : names) {
+    EXPECT_THAT(std::get<ShortHelp>(parse_list({path, "-h"})).text, HasSubstr("\nUsage: " + shown + " [OPTIONS]\n"))
+        << path;
+  }
+
   const std::string long_page = std::get<LongHelp>(parse_list({"", "--help"})).text;
   EXPECT_THAT(long_page, HasSubstr("\nUsage: zul [OPTIONS]\n"));
   EXPECT_THAT(long_page, HasSubstr("      --npm-precision <NPM_PRECISION>\n"

@@ -42,10 +42,6 @@ Interval whole_major(std::uint64_t major) {
   return Interval{major_start(major), BoundOp::Ge, major_start(major + 1), BoundOp::Lt};
 }
 
-bool is_admitted(std::span<const std::uint32_t> allowed, std::uint64_t major) {
-  return major <= kMaxMajor && std::binary_search(allowed.begin(), allowed.end(), static_cast<std::uint32_t>(major));
-}
-
 // The pieces of an open-ended interval that does not start at 0.0.0.
 Range open_ended_pieces(const Interval& d, std::span<const std::uint32_t> allowed, NodePolicy policy) {
   const std::uint64_t x = d.lower.major;
@@ -68,11 +64,8 @@ Range open_ended_pieces(const Interval& d, std::span<const std::uint32_t> allowe
 Range pieces_of(const Interval& d, std::span<const std::uint32_t> allowed, NodePolicy policy, bool whole) {
   if (whole) return allowed_major_pieces(allowed, 0, policy);
   if (!d.upper) return open_ended_pieces(d, allowed, policy);
-  Range kept;
-  for (const Interval& piece : semver::split_interval_by_major(d)) {
-    if (is_admitted(allowed, piece.lower.major)) kept.push_back(piece);
-  }
-  return kept;
+  // Only the pieces on allowed majors, however many majors d spans.
+  return semver::split_interval_on_majors(d, allowed);
 }
 
 bool same_pieces(const Range& a, const Range& b) {

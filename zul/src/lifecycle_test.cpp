@@ -96,6 +96,8 @@ TEST(RewriteNodeRange, Cases) {
       {">=24.1.0", NodePolicy::Supported, P, false, ">=24.1.0", {}, {}, {}},
       {">=19.0.0", NodePolicy::Stable, P, false, ">=20.0.0", {}, {{">=19.0.0", ">=20.0.0"}}, {}},
       {">=17", NodePolicy::Supported, M, false, "^20 || ^22 || >=24", {}, {{">=17", "^20 || ^22 || >=24"}}, {}},
+      // A span of majors too wide to print piece by piece still keeps the allowed ones.
+      {"<1000", NodePolicy::Supported, M, false, "^20 || ^22 || ^24", {}, {{">=0 <1000", "^20 || ^22 || ^24"}}, {}},
       {"^14 || ^20", NodePolicy::Supported, M, false, "^20", {"^14"}, {}, {}},
       {"^18.1.0 || ^18.2.0", NodePolicy::Any, P, false, "^18.1.0 || ^18.2.0", {}, {}, {18}},
       {"^16", NodePolicy::Supported, M, false, std::nullopt, {"^16"}, {}, {}},

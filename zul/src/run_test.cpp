@@ -382,6 +382,9 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
     std::string last_step;  // the end mark of the failed step, or the last line before the error
     std::string error;
   };
+  const fs::path unreadable = p.path("unreadable");
+  fs::create_directories(unreadable / "package-lock.json");  // found, but a folder
+  write(unreadable / "package.json", "{}");
   const fs::path empty = p.path("empty");  // below the project's lockfile, without a package.json
   fs::create_directories(empty);
   const fs::path nowhere = fs::path(::testing::TempDir()) / ("zul-no-lockfile-" + std::to_string(::getpid()));
@@ -392,6 +395,7 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
        "error: failed to read " + (empty / "package.json").string() +
            ": No such file or directory: No such file or directory\n"},
       {broken, {}, "  ✗ Reading package.json\n", "error: failed to parse package.json: "},
+      {unreadable, {}, "  ✓ Read package.json\n", "error: failed to read lockfile: Is a directory\n"},
       {lonely, {}, "  ✗ Parsing lockfile\n", "error: "},
       {yarn.path(), {}, "  ✗ Scanning node_modules\n",
        "error: node_modules directory not found at " + (yarn.path("node_modules")).string() + "\n"},
@@ -424,6 +428,18 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n') - std::count(err.begin(), err.begin() + at, '\n'), 1) << err;
   }
   fs::remove_all(nowhere);
+}
+
+TEST_F(Run, WorkingDirectoryGone) {
+  const fs::path gone = fs::path(::testing::TempDir()) / ("zul-gone-" + std::to_string(::getpid()));
+  fs::create_directories(gone);
+  const fs::path before = fs::current_path();
+  fs::current_path(gone);
+  fs::remove(gone);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_from_args({"zul"}), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error: failed to get current directory: No such file or directory\n");
+  fs::current_path(before);
 }
 
 TEST_F(Run, WriteFailuresLeaveTheFilesAsTheyWere) {

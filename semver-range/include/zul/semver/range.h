@@ -6,6 +6,7 @@
 #include <expected>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,10 @@ inline constexpr std::uint64_t kMaxPiecePairs = 1u << 16;
 
 // Printing.
 Range split_interval_by_major(const Interval& i);
+// The pieces of the per-major split of i whose lower bound's major is one of
+// `majors` (ascending), in order, at any span: the exact split filtered,
+// found without walking the other majors.
+Range split_interval_on_majors(const Interval& i, std::span<const std::uint32_t> majors);
 std::string format_interval(const Interval& piece, Precision p);
 std::string format_version_at_precision(const Version& v, Precision p);
 std::string format_range(const Range& r, Precision p);
