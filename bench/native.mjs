@@ -7,13 +7,13 @@ import { fileURLToPath } from 'node:url';
 export const buildDir = process.env.ZUL_BENCH_BUILD
   ?? fileURLToPath(new URL('../build-bench', import.meta.url));
 
-export function runNative(relativePath, env) {
+export function runNative(relativePath, env, minSeconds = 2) {
   const binary = `${buildDir}/${relativePath}`;
   if (!existsSync(binary)) {
     throw new Error(`${binary} is missing: cmake -S .. -B ../build-bench -DZUL_BENCH=ON ` +
       '-DCMAKE_BUILD_TYPE=Release && cmake --build ../build-bench');
   }
-  const out = execFileSync(binary, ['--benchmark_format=json', '--benchmark_min_time=2'],
+  const out = execFileSync(binary, ['--benchmark_format=json', `--benchmark_min_time=${minSeconds}`],
     { env: { ...process.env, ...env }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
   const times = {};
   for (const b of JSON.parse(out).benchmarks) {
@@ -24,6 +24,8 @@ export function runNative(relativePath, env) {
   return times;
 }
 
+export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
 // Median wall time of fn in milliseconds over `runs` calls after a warm-up.
 export function medianMs(fn, runs) {
   fn();
@@ -33,6 +35,17 @@ export function medianMs(fn, runs) {
     fn();
     times.push(Number(process.hrtime.bigint() - start) / 1e6);
   }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return median(times);
+}
+
+// Both sides in alternating rounds, so that a busy machine weighs on both
+// alike: the medians of each side and of the per-round ratios.
+export function compareInRounds(rounds, runJs, runOurs) {
+  const js = [];
+  const ours = [];
+  for (let i = 0; i < rounds; i++) {
+    js.push(runJs());
+    ours.push(runOurs());
+  }
+  return { js: median(js), ours: median(ours), ratio: median(ours.map((t, i) => t / js[i])) };
 }

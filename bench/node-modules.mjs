@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, sy
   from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { medianMs, runNative } from './native.mjs';
+import { compareInRounds, medianMs, runNative } from './native.mjs';
 
 const count = Number(process.argv[2] ?? 3000);
 const project = mkdtempSync(join(tmpdir(), 'zul-bench-node-modules-'));
@@ -72,12 +72,13 @@ function scanInNode() {
 try {
   generate();
   let withEngines = 0;
-  const node = medianMs(() => { withEngines = scanInNode(); }, 15);
-  const native = runNative('bench/node-modules/bench_node_modules', { ZUL_NODE_MODULES_PROJECT: project });
-  const ours = native.BM_CollectFromNodeModulesAndEntries;
-  console.log(`node_modules: ${count} packages, ${withEngines} entries with engines`);
-  console.log(`Node walk (readdirSync, readFileSync, JSON.parse): ${node.toFixed(1)} ms`);
-  console.log(`collect_from_node_modules + entries:               ${ours.toFixed(1)} ms  (${(ours / node).toFixed(2)}x)`);
+  const result = compareInRounds(5,
+    () => medianMs(() => { withEngines = scanInNode(); }, 5),
+    () => runNative('bench/node-modules/bench_node_modules', { ZUL_NODE_MODULES_PROJECT: project }, 0.3)
+      .BM_CollectFromNodeModulesAndEntries);
+  console.log(`node_modules: ${count} packages, ${withEngines} entries with engines; medians of 5 alternating rounds`);
+  console.log(`Node walk (readdirSync, readFileSync, JSON.parse): ${result.js.toFixed(1)} ms`);
+  console.log(`collect_from_node_modules + entries:               ${result.ours.toFixed(1)} ms  (${result.ratio.toFixed(2)}x)`);
 } finally {
   rmSync(project, { recursive: true, force: true });
 }

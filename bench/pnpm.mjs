@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import yaml from 'js-yaml';
 import { generatePnpmLock } from './pnpm/generate.mjs';
-import { medianMs, runNative } from './native.mjs';
+import { compareInRounds, medianMs, runNative } from './native.mjs';
 
 const megabytes = Number(process.argv[2] ?? 10);
 const text = generatePnpmLock(megabytes * 1e6);
@@ -17,14 +17,18 @@ const file = join(dir, 'pnpm-lock.yaml');
 writeFileSync(file, text);
 try {
   let packages = 0;
-  const jsYaml = medianMs(() => { packages = Object.keys(yaml.load(text).packages).length; }, 7);
-  const native = runNative('bench/pnpm/bench_pnpm', { ZUL_PNPM_LOCK: file });
-  const ours = native.BM_ParsePnpmLockfileAndEntries;
-  const events = native.BM_LibyamlEventsOnly;
-  console.log(`pnpm-lock.yaml: ${(text.length / 1e6).toFixed(1)} MB, ${packages} packages`);
-  console.log(`js-yaml load:                          ${jsYaml.toFixed(1)} ms`);
-  console.log(`parse_pnpm_lockfile + entries:         ${ours.toFixed(1)} ms  (${(ours / jsYaml).toFixed(2)}x)`);
-  console.log(`libyaml events alone:                  ${events.toFixed(1)} ms  (${(events / jsYaml).toFixed(2)}x)`);
+  let events = 0;
+  const result = compareInRounds(5,
+    () => medianMs(() => { packages = Object.keys(yaml.load(text).packages).length; }, 3),
+    () => {
+      const native = runNative('bench/pnpm/bench_pnpm', { ZUL_PNPM_LOCK: file }, 0.5);
+      events = native.BM_LibyamlEventsOnly;
+      return native.BM_ParsePnpmLockfileAndEntries;
+    });
+  console.log(`pnpm-lock.yaml: ${(text.length / 1e6).toFixed(1)} MB, ${packages} packages; medians of 5 alternating rounds`);
+  console.log(`js-yaml load:                          ${result.js.toFixed(1)} ms`);
+  console.log(`parse_pnpm_lockfile + entries:         ${result.ours.toFixed(1)} ms  (${result.ratio.toFixed(2)}x)`);
+  console.log(`libyaml events alone (last round):     ${events.toFixed(1)} ms`);
 } finally {
   rmSync(dir, { recursive: true, force: true });
 }

@@ -27,7 +27,11 @@ const std::string& lock_text() {
 void BM_ParsePnpmLockfileAndEntries(benchmark::State& state) {
   const std::string& text = lock_text();
   for (auto _ : state) {
-    auto lock = zul::pnpm::parse_pnpm_lockfile(text);
+    // The reader takes the text over, as the command hands over what it read.
+    state.PauseTiming();
+    std::string copy = text;
+    state.ResumeTiming();
+    auto lock = zul::pnpm::parse_pnpm_lockfile(std::move(copy));
     if (!lock) {
       state.SkipWithError(lock.error().message().c_str());
       return;

@@ -1,6 +1,7 @@
 #include "zul/pnpm/lock.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 
 #include "zul/json/document.h"
@@ -144,53 +145,6 @@ Result<ImporterDep> read_importer_dep(Node node) {
   return std::unexpected(yaml::untagged_mismatch(node, "ImporterDep"));
 }
 
-Result<void> read_deps(Node node, PnpmImporter::Deps& deps) {
-  return yaml::read_pairs(node, "a map", [&](std::string_view name, Node value) -> Result<void> {
-    auto dep = read_importer_dep(value);
-    if (!dep) return std::unexpected(std::move(dep.error()));
-    deps.insert_or_assign(std::string(name), std::move(*dep));
-    return {};
-  });
-}
-
-Result<void> read_importer(Node node, PnpmImporter& importer) {
-  return yaml::read_pairs(node, "struct PnpmImporter", [&](std::string_view key, Node value) {
-    if (key == "dependencies") return read_deps(value, importer.dependencies);
-    if (key == "devDependencies") return read_deps(value, importer.devDependencies);
-    if (key == "optionalDependencies") return read_deps(value, importer.optionalDependencies);
-    return Result<void>{};
-  });
-}
-
-Result<void> read_snapshot(Node node, PnpmPackageSnapshot& snapshot) {
-  return yaml::read_pairs(node, "struct PnpmPackageSnapshot", [&](std::string_view key, Node value) {
-    return key == "engines" ? read_engines(value, snapshot.engines) : Result<void>{};
-  });
-}
-
-// Reads the entries of a map section straight into their slots; a later
-// repeat of a key could only come through the map reader, which refuses it.
-template <class Map, class ReadEntry>
-Result<void> read_section(Node node, Map& map, ReadEntry read_entry) {
-  if (node.kind() == Kind::Mapping) map.reserve(node.size());
-  return yaml::read_pairs(node, "a map", [&](std::string_view key, Node entry) {
-    auto& slot = map[std::string(key)];
-    slot = {};
-    return read_entry(entry, slot);
-  });
-}
-
-Result<PnpmLockRaw> read_raw(Node root) {
-  PnpmLockRaw raw;
-  auto read = yaml::read_pairs(root, "struct PnpmLockRaw", [&](std::string_view key, Node value) {
-    if (key == "packages") return read_section(value, raw.packages, read_snapshot);
-    if (key == "importers") return read_section(value, raw.importers, read_importer);
-    return Result<void>{};
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
-  return raw;
-}
-
 class Entries : public common::EntryIterator {
  public:
   explicit Entries(const PnpmLockRaw& raw)
@@ -208,16 +162,90 @@ class Entries : public common::EntryIterator {
   std::pair<std::size_t, std::optional<std::size_t>> size_hint() const override { return {0, left_}; }
 
  private:
-  std::unordered_map<std::string, PnpmPackageSnapshot>::const_iterator at_, end_;
+  std::unordered_map<std::string_view, PnpmPackageSnapshot>::const_iterator at_, end_;
   std::size_t left_;
 };
 
 }  // namespace
 
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string_view text) {
+// Reads the records into a model that keeps the text their keys view.
+class Reader {
+ public:
+  Reader(PnpmLock& lock, std::string_view document) : lock_(lock), document_(document) {}
+
+  Result<void> read_raw(Node root) {
+    return yaml::read_pairs(root, "struct PnpmLockRaw", [&](std::string_view key, Node value) {
+      if (key == "packages") {
+        return read_section(value, lock_.raw.packages, [&](Node entry, PnpmPackageSnapshot& snapshot) {
+          return read_snapshot(entry, snapshot);
+        });
+      }
+      if (key == "importers") {
+        return read_section(value, lock_.raw.importers,
+                            [&](Node entry, PnpmImporter& importer) { return read_importer(entry, importer); });
+      }
+      return Result<void>{};
+    });
+  }
+
+ private:
+  // A key as the model keeps it: a view into the text where it stands
+  // there as read, else into a copy kept beside the text.
+  std::string_view keep(std::string_view key) {
+    if (key.data() >= document_.data() && key.data() + key.size() <= document_.data() + document_.size()) return key;
+    return lock_.kept_.emplace_back(key);
+  }
+
+  // Reads the entries of a map section straight into their slots; a later
+  // key with the same text replaces the earlier entry.
+  template <class Map, class ReadEntry>
+  Result<void> read_section(Node node, Map& map, ReadEntry read_entry) {
+    if (node.kind() == Kind::Mapping) map.reserve(node.size());
+    return yaml::read_pairs(node, "a map", [&](std::string_view key, Node entry) {
+      auto& slot = map[keep(key)];
+      slot = {};
+      return read_entry(entry, slot);
+    });
+  }
+
+  Result<void> read_deps(Node node, PnpmImporter::Deps& deps) {
+    return yaml::read_pairs(node, "a map", [&](std::string_view name, Node value) -> Result<void> {
+      auto dep = read_importer_dep(value);
+      if (!dep) return std::unexpected(std::move(dep.error()));
+      deps.insert_or_assign(keep(name), std::move(*dep));
+      return {};
+    });
+  }
+
+  Result<void> read_importer(Node node, PnpmImporter& importer) {
+    return yaml::read_pairs(node, "struct PnpmImporter", [&](std::string_view key, Node value) {
+      if (key == "dependencies") return read_deps(value, importer.dependencies);
+      if (key == "devDependencies") return read_deps(value, importer.devDependencies);
+      if (key == "optionalDependencies") return read_deps(value, importer.optionalDependencies);
+      return Result<void>{};
+    });
+  }
+
+  static Result<void> read_snapshot(Node node, PnpmPackageSnapshot& snapshot) {
+    return yaml::read_pairs(node, "struct PnpmPackageSnapshot", [&](std::string_view key, Node value) {
+      return key == "engines" ? read_engines(value, snapshot.engines) : Result<void>{};
+    });
+  }
+
+  PnpmLock& lock_;
+  std::string_view document_;
+};
+
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text) {
+  PnpmLock lock;
+  lock.text_ = std::make_unique<const std::string>(std::move(text));
+  std::string_view whole = *lock.text_;
   // A plain search for the last separator line; it knows nothing of YAML.
-  std::size_t separator = text.rfind("\n---");
-  std::string_view document = separator == std::string_view::npos ? text : text.substr(separator + 4);
+  std::string_view document = whole;
+  for (const char* at = whole.data(); const void* hit = ::memmem(at, whole.data() + whole.size() - at, "\n---", 4);) {
+    at = static_cast<const char*>(hit) + 1;
+    document = whole.substr(static_cast<std::size_t>(at - whole.data()) + 3);
+  }
 
   // The document is read once. A reader that goes through it in order meets
   // the first repeated key and the version's own failure in the order of the
@@ -241,9 +269,11 @@ std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string_view text
   if (!dialect) {
     return std::unexpected(PnpmLockError{PnpmLockError::UnsupportedVersion{std::move(*version)}});
   }
-  auto raw = read_raw(doc->root());
-  if (!raw) return std::unexpected(PnpmLockError{PnpmLockError::Yaml{std::move(raw.error())}});
-  return PnpmLock(*dialect, std::move(*raw));
+  lock.dialect = *dialect;
+  if (auto read = Reader(lock, document).read_raw(doc->root()); !read) {
+    return std::unexpected(PnpmLockError{PnpmLockError::Yaml{std::move(read.error())}});
+  }
+  return lock;
 }
 
 std::unique_ptr<common::EntryIterator> pnpm_lock_entries(const PnpmLock& lock) {

@@ -38,13 +38,13 @@ std::map<std::string, std::string> entries_of(const common::Lockfile& lock) {
   return out;
 }
 
-PnpmLock must_parse(std::string_view text) {
-  auto lock = parse_pnpm_lockfile(text);
+PnpmLock must_parse(std::string text) {
+  auto lock = parse_pnpm_lockfile(std::move(text));
   if (!lock) ADD_FAILURE() << lock.error().message();
-  return lock ? std::move(*lock) : PnpmLock(PnpmDialect::V9, {});
+  return lock ? std::move(*lock) : std::move(*parse_pnpm_lockfile("lockfileVersion: '9.0'\n"));
 }
 
-std::string error_of(std::string_view text) {
+std::string error_of(std::string text) {
   auto lock = parse_pnpm_lockfile(text);
   return lock ? "(parsed)" : lock.error().message();
 }
@@ -216,6 +216,10 @@ TEST(PnpmLock, EntriesSkipPackagesWithoutEngines) {
       "lockfileVersion: '9.0'\nimporters:\n  .: ~\npackages:\n"
       "  a@1.0.0: {engines: {}}\n  b@1.0.0: {engines: []}\n  c@1.0.0: {engines: {node: '>=18'}}\n");
   EXPECT_EQ(entries_of(lock), (std::map<std::string, std::string>{{"a", ""}, {"b", "[]"}, {"c", "node=>=18"}}));
+
+  // A key written with escapes does not stand in the text; the model keeps it.
+  PnpmLock escaped = must_parse("lockfileVersion: '9.0'\npackages:\n  \"p\\x6bg@1.0.0\": {engines: {node: '>=1'}}\n");
+  EXPECT_EQ(entries_of(escaped), (std::map<std::string, std::string>{{"pkg", "node=>=1"}}));
   EXPECT_TRUE(lock.raw.importers.at(".").dependencies.empty());
 }
 

@@ -38,10 +38,6 @@ Error untagged_mismatch(Node node, std::string_view enum_name) {
   return node.error("data did not match any variant of untagged enum " + std::string(enum_name));
 }
 
-Error missing_field(Node record, std::string_view field) {
-  return record.error("missing field `" + std::string(field) + "`");
-}
-
 Error duplicate_field(Node key, std::string_view field) {
   return key.error("duplicate field `" + std::string(field) + "`");
 }

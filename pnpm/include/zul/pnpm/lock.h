@@ -1,6 +1,7 @@
 #pragma once
 // The pnpm-lock.yaml reader: lockfile majors 5, 6 and 9.
 
+#include <deque>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -26,8 +27,10 @@ struct ImporterDep {
   std::variant<std::string, Object> value;
 };
 
+// Keys of the maps below are views into the lockfile's text (or into texts
+// the model keeps beside it, for keys written with escapes).
 struct PnpmImporter {
-  using Deps = std::unordered_map<std::string, ImporterDep>;
+  using Deps = std::unordered_map<std::string_view, ImporterDep>;
   Deps dependencies;
   Deps devDependencies;
   Deps optionalDependencies;
@@ -38,20 +41,36 @@ struct PnpmPackageSnapshot {
 };
 
 struct PnpmLockRaw {
-  std::unordered_map<std::string, PnpmPackageSnapshot> packages;
-  std::unordered_map<std::string, PnpmImporter> importers;
+  std::unordered_map<std::string_view, PnpmPackageSnapshot> packages;
+  std::unordered_map<std::string_view, PnpmImporter> importers;
 };
 
+class PnpmLockError;
+class PnpmLock;
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+
+// The model keeps the text it was read from, which its keys view.
 class PnpmLock : public common::Lockfile {
  public:
-  PnpmLock(PnpmDialect dialect, PnpmLockRaw raw) : dialect(dialect), raw(std::move(raw)) {}
+  PnpmLock(PnpmLock&&) = default;
+  PnpmLock& operator=(PnpmLock&&) = default;
+
   std::unique_ptr<common::EntryIterator> entries() const override;
 
-  PnpmDialect dialect;
+  PnpmDialect dialect = PnpmDialect::V9;
   PnpmLockRaw raw;
+
+ private:
+  friend class Reader;
+  friend std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+  PnpmLock() = default;
+
+  std::unique_ptr<const std::string> text_;
+  std::deque<std::string> kept_;  // keys that do not stand in the text as they read
 };
 
-struct PnpmLockError {
+class PnpmLockError {
+ public:
   struct Yaml {
     yaml::Error error;
   };
@@ -67,8 +86,9 @@ struct PnpmLockError {
   std::string debug() const;
 };
 
-// Reads the document after the text's last separator line.
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string_view text);
+// Reads the document after the text's last separator line; the model keeps
+// the text.
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
 
 // The `entries` of a PnpmLock: one item per package that declares engines.
 std::unique_ptr<common::EntryIterator> pnpm_lock_entries(const PnpmLock& lock);

@@ -15,8 +15,6 @@ namespace zul::yaml {
 Error invalid_type(Node node, std::string_view expected);
 // "data did not match any variant of untagged enum {name}".
 Error untagged_mismatch(Node node, std::string_view enum_name);
-// "missing field `{field}`", placed at the record.
-Error missing_field(Node record, std::string_view field);
 // "duplicate field `{field}`", placed at the second key.
 Error duplicate_field(Node key, std::string_view field);
 
