@@ -18,7 +18,7 @@ constexpr std::array<Engine, 3> kAllEngines = {Engine::Node, Engine::Npm, Engine
 using semver::Precision;
 
 std::optional<std::string_view> map_range(const common::Engines::Map& map, std::string_view name) {
-  const auto it = map.find(std::string(name));
+  const auto it = map.find(name);
   if (it == map.end()) return std::nullopt;
   return std::string_view(it->second);
 }

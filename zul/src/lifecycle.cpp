@@ -86,7 +86,7 @@ std::string debug_optional(std::optional<std::string_view> text) {
 
 std::optional<std::string_view> declared_range(const ComputeInput& input, Engine engine) {
   if (input.root_engines == nullptr) return std::nullopt;
-  const auto it = input.root_engines->find(std::string(engine_name(engine)));
+  const auto it = input.root_engines->find(engine_name(engine));
   if (it == input.root_engines->end()) return std::nullopt;
   return std::string_view(it->second);
 }
