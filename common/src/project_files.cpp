@@ -28,7 +28,7 @@ std::expected<PackageJsonFile, ProjectError> load_package_json(const fs::path& p
 std::expected<void, std::error_code> write_package_json(const PackageJsonFile& file, bool sort) {
   const std::string text = sort ? render_sorted_package(file.document)
                                 : json::render_pretty(file.document, file.indent, json::ExponentSign::Bare);
-  return replace_file(file.path, text, ".package.json.tmp", false);
+  return replace_file(file.path, text, ".package.json.tmp", Replace::Fresh);
 }
 
 std::string render_with_detected_indent(const json::tree::Value& value, std::string_view text) {
@@ -48,7 +48,7 @@ std::expected<bool, std::error_code> ensure_npmrc_line(const fs::path& directory
   text += line;
   text += '\n';
   // Through a temporary file, so that a failed write cannot truncate it.
-  if (auto written = replace_file(path, text, ".npmrc.tmp", true); !written) {
+  if (auto written = replace_file(path, text, ".npmrc.tmp", Replace::InPlace); !written) {
     return std::unexpected(written.error());
   }
   return true;

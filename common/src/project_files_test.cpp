@@ -168,5 +168,14 @@ TEST_F(ProjectFiles, NpmrcKeepsItsPermissions) {
   EXPECT_EQ(read(".npmrc"), "a=1\nengine-strict=true\n");
 }
 
+TEST_F(ProjectFiles, NpmrcThatIsALinkIsWrittenThroughIt) {
+  // A shared settings file linked into the project stays linked.
+  const fs::path shared = write("shared-npmrc", "a=1\n");
+  fs::create_symlink("shared-npmrc", dir_ / ".npmrc");
+  ASSERT_TRUE(ensure_npmrc_line(dir_, "engine-strict=true").has_value());
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".npmrc"));
+  EXPECT_EQ(read("shared-npmrc"), "a=1\nengine-strict=true\n");
+}
+
 }  // namespace
 }  // namespace zul::common

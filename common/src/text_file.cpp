@@ -58,16 +58,21 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
 }
 
 std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view text,
-                                                  std::string_view temp_name, bool keep_permissions) {
+                                                  std::string_view temp_name, Replace how) {
   const auto os_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
-  const std::filesystem::path parent = path.parent_path();
-  const std::filesystem::path temp = (parent.empty() ? std::filesystem::path(".") : parent) / temp_name;
-
+  std::filesystem::path target = path;
   std::optional<mode_t> mode;
-  if (keep_permissions) {
+  if (how == Replace::InPlace) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+      // A dangling link cannot be followed; the link itself is replaced then.
+      if (auto resolved = std::filesystem::canonical(path, ec); !ec) target = std::move(resolved);
+    }
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
   }
+  const std::filesystem::path parent = target.parent_path();
+  const std::filesystem::path temp = (parent.empty() ? std::filesystem::path(".") : parent) / temp_name;
 
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return os_error();
@@ -87,8 +92,15 @@ std::expected<void, std::error_code> replace_file(const std::filesystem::path& p
     ::close(fd);
     return error;
   }
+  // A full disk may only show when the data reaches it: flush before the
+  // rename makes the new text the file.
+  if (::fsync(fd) != 0) {
+    const auto error = os_error();
+    ::close(fd);
+    return error;
+  }
   if (::close(fd) != 0) return os_error();
-  if (::rename(temp.c_str(), path.c_str()) != 0) return os_error();
+  if (::rename(temp.c_str(), target.c_str()) != 0) return os_error();
   return {};
 }
 

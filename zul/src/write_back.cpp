@@ -53,7 +53,7 @@ std::expected<void, RunError> rewrite_lockfile(const std::filesystem::path& path
   Value document = json::to_tree(*parsed->root());
   set_engines_in_lockfile(document, changes);
   const std::string rendered = common::render_with_detected_indent(document, text);
-  if (auto written = common::replace_file(path, rendered, ".package-lock.json.tmp", true); !written) {
+  if (auto written = common::replace_file(path, rendered, ".package-lock.json.tmp", common::Replace::InPlace); !written) {
     return std::unexpected(os_error("failed to write lockfile", written.error()));
   }
   return {};

@@ -17,12 +17,22 @@ std::expected<std::string, std::error_code> read_text_file(const std::filesystem
 // without the system resolving their whole paths again).
 std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path);
 
-// Writes `text` to the file `temp_name` beside `path` (created or truncated),
-// then renames it over `path`, so that a failure leaves `path` as it was; the
-// temporary file is then left behind. With `keep_permissions` the new file
-// takes the permission bits of the one it replaces, otherwise those of a
-// newly created file.
+// How a replaced file relates to the one it stands in for.
+enum class Replace {
+  // A new file: the permissions of a newly created file; a symbolic link at
+  // the path is itself replaced.
+  Fresh,
+  // Stands in for writing the file in place: the permission bits of the old
+  // file are kept, and a symbolic link at the path is followed, so that the
+  // file it names is the one replaced and the link stays.
+  InPlace,
+};
+
+// Writes `text` to the file `temp_name` beside the file to replace (created or
+// truncated), flushes it to disk, then renames it over that file, so that a
+// failure leaves the old file as it was; the temporary file is then left
+// behind.
 std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view text,
-                                                  std::string_view temp_name, bool keep_permissions);
+                                                  std::string_view temp_name, Replace how);
 
 }  // namespace zul::common
