@@ -1,6 +1,9 @@
 #include "zul/npm_lock/npm_lock.h"
 
 #include <array>
+#include <bit>
+#include <functional>
+#include <stdexcept>
 
 #include "zul/common/lock_path.h"
 #include "zul/common/read_engines.h"
@@ -42,6 +45,46 @@ std::optional<json::Value> last_member(json::Value object, std::string_view key)
 }
 
 }  // namespace
+
+void NpmLockEntries::reserve(std::size_t n) {
+  items_.reserve(n);
+  if (slots_.size() < 2 * n) rehash(std::bit_ceil(2 * n));
+}
+
+std::size_t NpmLockEntries::slot_of(std::string_view key) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
+    const std::uint32_t at = slots_[i];
+    if (at == 0 || items_[at - 1].first == key) return i;
+  }
+}
+
+void NpmLockEntries::rehash(std::size_t slots) {
+  slots_.assign(slots, 0);
+  for (std::size_t i = 0; i < items_.size(); ++i) slots_[slot_of(items_[i].first)] = static_cast<std::uint32_t>(i + 1);
+}
+
+NpmLockEntry& NpmLockEntries::operator[](std::string_view key) {
+  if (slots_.size() < 2 * (items_.size() + 1)) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+  std::uint32_t& at = slots_[slot_of(key)];
+  if (at == 0) {
+    items_.emplace_back(key, NpmLockEntry{});
+    at = static_cast<std::uint32_t>(items_.size());
+  }
+  return items_[at - 1].second;
+}
+
+NpmLockEntries::const_iterator NpmLockEntries::find(std::string_view key) const {
+  if (slots_.empty()) return end();
+  const std::uint32_t at = slots_[slot_of(key)];
+  return at == 0 ? end() : begin() + (at - 1);
+}
+
+const NpmLockEntry& NpmLockEntries::at(std::string_view key) const {
+  auto it = find(key);
+  if (it == end()) throw std::out_of_range("NpmLockEntries::at");
+  return it->second;
+}
 
 // Turns the parsed document into the raw record of its version; texts are
 // borrowed from the kept text, or decoded once into the model.
@@ -126,21 +169,18 @@ std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
   const std::uint64_t n = version->as_unsigned();
   if (n < 1 || n > 3) return fail(NpmLockError::UnsupportedVersion{n});
 
-  // Records take some hundred bytes each, for every few hundred bytes of text.
-  lock.arena_ = std::make_unique<std::pmr::monotonic_buffer_resource>(lock.text_->size() / 4 + 1024);
-  std::pmr::memory_resource* arena = lock.arena_.get();
   Converter convert(lock);
   json::Result<void> r;
   if (n == 1) {
-    auto& raw = lock.raw_.emplace<NpmLockV1Raw>(NpmLockV1Raw{1, NpmLockEntries(arena)});
+    auto& raw = lock.raw_.emplace<NpmLockV1Raw>(NpmLockV1Raw{1, NpmLockEntries{}});
     r = convert.map_field(root, "dependencies", raw.dependencies);
   } else if (n == 2) {
-    auto& raw = lock.raw_.emplace<NpmLockV2Raw>(NpmLockV2Raw{2, NpmLockEntries(arena), std::nullopt});
+    auto& raw = lock.raw_.emplace<NpmLockV2Raw>(NpmLockV2Raw{2, NpmLockEntries{}, std::nullopt});
     r = convert.map_field(root, "dependencies", raw.dependencies);
     std::optional<json::Value> packages = last_member(root, "packages");
-    if (r && packages && !packages->is_null()) r = convert.map_field(root, "packages", raw.packages.emplace(arena));
+    if (r && packages && !packages->is_null()) r = convert.map_field(root, "packages", raw.packages.emplace());
   } else {
-    auto& raw = lock.raw_.emplace<NpmLockV3Raw>(NpmLockV3Raw{3, NpmLockEntries(arena)});
+    auto& raw = lock.raw_.emplace<NpmLockV3Raw>(NpmLockV3Raw{3, NpmLockEntries{}});
     r = convert.map_field(root, "packages", raw.packages);
   }
   if (!r) return fail(NpmLockError::Json{std::move(r.error())});

@@ -6,12 +6,12 @@
 #include <deque>
 #include <expected>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "zul/common/engines.h"
 #include "zul/json/document.h"
@@ -26,10 +26,36 @@ struct NpmLockEntry {
   std::optional<bool> link;
 };
 
-// Keys: install paths in `packages`, package names in `dependencies`. The
-// records live in the model's arena, so that building and freeing the tens of
-// thousands of them costs little.
-using NpmLockEntries = std::pmr::unordered_map<std::string_view, NpmLockEntry>;
+// Keys: install paths in `packages`, package names in `dependencies`, each
+// with one record, in the order the keys first appear. The records sit side by
+// side and a table of indexes finds them by key: lockfiles hold tens of
+// thousands, which a node per record would make slow to build and to walk.
+class NpmLockEntries {
+ public:
+  using value_type = std::pair<std::string_view, NpmLockEntry>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  void reserve(std::size_t n);
+  // The record of `key`, a new empty one when the key is new.
+  NpmLockEntry& operator[](std::string_view key);
+
+  const_iterator find(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key) != end(); }
+  const NpmLockEntry& at(std::string_view key) const;  // throws std::out_of_range when absent
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+
+ private:
+  // The slot that holds `key`'s index, or the free slot where it would go.
+  std::size_t slot_of(std::string_view key) const;
+  void rehash(std::size_t slots);
+
+  std::vector<value_type> items_;
+  std::vector<std::uint32_t> slots_;  // index + 1 into items_, 0 when free; a power of two, at most half full
+};
 
 struct NpmLockV1Raw {
   std::uint64_t lockfileVersion = 1;
@@ -55,10 +81,6 @@ class NpmLock final : public common::Lockfile {
  public:
   using Raw = std::variant<NpmLockV1Raw, NpmLockV2Raw, NpmLockV3Raw>;
 
-  // Movable, not assignable: the maps stay bound to the arena they came from.
-  NpmLock(NpmLock&&) = default;
-  NpmLock& operator=(NpmLock&&) = delete;
-
   const Raw& raw() const { return raw_; }
   // The text as read, from which the entries' texts are borrowed.
   const std::string& text() const { return *text_; }
@@ -73,14 +95,13 @@ class NpmLock final : public common::Lockfile {
 
   std::shared_ptr<const std::string> text_;
   std::deque<std::string> unescaped_;  // texts that held escapes, decoded
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
   Raw raw_;
 };
 
 // Yields (package name of the key, engines) for every record of the map that
 // the version selects (V1 `dependencies`, V2 `packages` when the document had
-// them, else `dependencies`, V3 `packages`) whose engines are present, in hash
-// order.
+// them, else `dependencies`, V3 `packages`) whose engines are present, in the
+// map's order.
 std::unique_ptr<common::EntryIterator> npm_lock_entries(const NpmLock& lock);
 
 class NpmLockError {
