@@ -18,13 +18,14 @@ constexpr json::Record kEntry{"NpmLockEntry", kEntryFields};
 
 class EntryIterator final : public common::EntryIterator {
  public:
-  explicit EntryIterator(const NpmLockEntries& map) : it_(map.begin()), end_(map.end()), remaining_(map.size()) {}
+  explicit EntryIterator(const NpmLockEntries& map)
+      : map_(map), it_(map.begin()), end_(map.end()), remaining_(map.size()) {}
 
   std::optional<common::PackageEngines> next() override {
     while (it_ != end_) {
-      const auto& [key, entry] = *it_++;
+      const auto at = it_++;
       --remaining_;
-      if (entry.engines) return common::PackageEngines{common::package_name_from_lock_path(key), &*entry.engines};
+      if (at->second.engines) return common::PackageEngines{map_.package_name(at), &*at->second.engines};
     }
     return std::nullopt;
   }
@@ -32,6 +33,7 @@ class EntryIterator final : public common::EntryIterator {
   std::pair<std::size_t, std::optional<std::size_t>> size_hint() const override { return {0, remaining_}; }
 
  private:
+  const NpmLockEntries& map_;
   NpmLockEntries::const_iterator it_, end_;
   std::size_t remaining_;
 };
@@ -46,38 +48,77 @@ std::optional<json::Value> last_member(json::Value object, std::string_view key)
 
 }  // namespace
 
+namespace {
+std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+}  // namespace
+
+template <class Same>
+std::size_t NpmLockEntries::probe(std::uint64_t hash, Same same) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = slots_[i];
+    if (slot == 0 || same(slot - 1)) return i;
+  }
+}
+
 void NpmLockEntries::reserve(std::size_t n) {
   items_.reserve(n);
-  if (slots_.size() < 2 * n) rehash(std::bit_ceil(2 * n));
+  names_.reserve(n);
+  hashes_.reserve(n);
 }
 
-std::size_t NpmLockEntries::slot_of(std::string_view key) const {
+NpmLockEntry& NpmLockEntries::append(std::string_view key) {
+  hashes_.push_back(hash_of(key));
+  names_.push_back(common::package_name_from_lock_path(key));
+  return items_.emplace_back(key, NpmLockEntry{}).second;
+}
+
+void NpmLockEntries::index() {
+  const std::size_t n = items_.size();
+  slots_.assign(std::bit_ceil(2 * n + 2), 0);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
-    const std::uint32_t at = slots_[i];
-    if (at == 0 || items_[at - 1].first == key) return i;
+  // The slots are read at random; ask for them some records ahead.
+  constexpr std::size_t kAhead = 16;
+  std::vector<std::size_t> repeated;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask]);
+    const std::uint64_t hash = hashes_[i];
+    const std::string_view key = items_[i].first;
+    std::uint32_t& slot =
+        slots_[probe(hash, [&](std::size_t j) { return hashes_[j] == hash && items_[j].first == key; })];
+    if (slot == 0) {
+      slot = static_cast<std::uint32_t>(i + 1);
+    } else {
+      items_[slot - 1].second = std::move(items_[i].second);
+      repeated.push_back(i);
+    }
   }
-}
-
-void NpmLockEntries::rehash(std::size_t slots) {
-  slots_.assign(slots, 0);
-  for (std::size_t i = 0; i < items_.size(); ++i) slots_[slot_of(items_[i].first)] = static_cast<std::uint32_t>(i + 1);
-}
-
-NpmLockEntry& NpmLockEntries::operator[](std::string_view key) {
-  if (slots_.size() < 2 * (items_.size() + 1)) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
-  std::uint32_t& at = slots_[slot_of(key)];
-  if (at == 0) {
-    items_.emplace_back(key, NpmLockEntry{});
-    at = static_cast<std::uint32_t>(items_.size());
+  if (repeated.empty()) {
+    hashes_ = {};
+    return;
   }
-  return items_[at - 1].second;
+  // Rare: drop the later places of repeated keys and index again.
+  std::size_t kept = 0;
+  for (std::size_t i = 0, r = 0; i < n; ++i) {
+    if (r < repeated.size() && repeated[r] == i) {
+      ++r;
+      continue;
+    }
+    items_[kept] = std::move(items_[i]);
+    names_[kept] = names_[i];
+    hashes_[kept] = hashes_[i];
+    ++kept;
+  }
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
+  names_.resize(kept);
+  hashes_.resize(kept);
+  index();
 }
 
 NpmLockEntries::const_iterator NpmLockEntries::find(std::string_view key) const {
   if (slots_.empty()) return end();
-  const std::uint32_t at = slots_[slot_of(key)];
-  return at == 0 ? end() : begin() + (at - 1);
+  const std::uint32_t slot = slots_[probe(hash_of(key), [&](std::size_t j) { return items_[j].first == key; })];
+  return slot == 0 ? end() : begin() + (slot - 1);
 }
 
 const NpmLockEntry& NpmLockEntries::at(std::string_view key) const {
@@ -104,9 +145,7 @@ class Converter {
     return keep(*s);
   }
 
-  // Fills the record in place: a repeated key's later record replaces it.
   json::Result<void> entry(json::Value v, NpmLockEntry& out) {
-    out = NpmLockEntry{};
     return json::read_record(v, kEntry, [&](std::size_t field, json::Value value) -> json::Result<void> {
       switch (field) {
         case 0:
@@ -137,7 +176,9 @@ class Converter {
     std::optional<json::Value> v = last_member(root, key);
     if (!v) return {};
     if (v->is_object()) out.reserve(v->size());
-    return json::read_map(*v, [&](json::Member m) { return entry(m.value, out[keep(m.name())]); });
+    json::Result<void> r = json::read_map(*v, [&](json::Member m) { return entry(m.value, out.append(keep(m.name()))); });
+    out.index();
+    return r;
   }
 
  private:

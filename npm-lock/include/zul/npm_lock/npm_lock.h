@@ -35,10 +35,6 @@ class NpmLockEntries {
   using value_type = std::pair<std::string_view, NpmLockEntry>;
   using const_iterator = std::vector<value_type>::const_iterator;
 
-  void reserve(std::size_t n);
-  // The record of `key`, a new empty one when the key is new.
-  NpmLockEntry& operator[](std::string_view key);
-
   const_iterator find(std::string_view key) const;
   bool contains(std::string_view key) const { return find(key) != end(); }
   const NpmLockEntry& at(std::string_view key) const;  // throws std::out_of_range when absent
@@ -48,13 +44,27 @@ class NpmLockEntries {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
+  // The package name of a record's key (common::package_name_from_lock_path),
+  // found while the key's text was at hand.
+  std::string_view package_name(const_iterator it) const { return names_[static_cast<std::size_t>(it - begin())]; }
+
  private:
-  // The slot that holds `key`'s index, or the free slot where it would go.
-  std::size_t slot_of(std::string_view key) const;
-  void rehash(std::size_t slots);
+  friend class Converter;
+  // Building: every member of the object in text order, then `index`, which
+  // gives a repeated key's last record the place of its first.
+  void reserve(std::size_t n);
+  NpmLockEntry& append(std::string_view key);
+  void index();
+
+  // The slot that holds the index for which same(index) holds, or the free
+  // slot where it would go.
+  template <class Same>
+  std::size_t probe(std::uint64_t hash, Same same) const;
 
   std::vector<value_type> items_;
-  std::vector<std::uint32_t> slots_;  // index + 1 into items_, 0 when free; a power of two, at most half full
+  std::vector<std::string_view> names_;
+  std::vector<std::uint64_t> hashes_;  // of the keys, while building
+  std::vector<std::uint32_t> slots_;   // index + 1 into items_, 0 when free; a power of two, at most half full
 };
 
 struct NpmLockV1Raw {
