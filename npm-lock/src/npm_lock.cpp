@@ -104,9 +104,11 @@ void NpmLockEntries::index() {
       ++r;
       continue;
     }
-    items_[kept] = std::move(items_[i]);
-    names_[kept] = names_[i];
-    hashes_[kept] = hashes_[i];
+    if (kept != i) {
+      items_[kept] = std::move(items_[i]);
+      names_[kept] = names_[i];
+      hashes_[kept] = hashes_[i];
+    }
     ++kept;
   }
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());

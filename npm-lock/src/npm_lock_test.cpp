@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 namespace zul::npm_lock {
 namespace {
@@ -75,6 +77,16 @@ TEST(NpmLock, EntriesComeFromTheMapTheVersionSelects) {
           "node_modules/a": {"engines": 5, "engines": {"node": "1", "node": "2"}},
           "node_modules/b": {"version": 1}, "node_modules/b": {"engines": []}}})",
        {{"a", "node=2"}, {"b", "[]"}}},
+      // a repeated map: only the later one is read, even when the earlier is malformed
+      {R"({"packages": {"node_modules/a": {"engines": 5}}, "lockfileVersion": 3,
+          "packages": {"node_modules/b": {"engines": {"node": ">=6"}}}})",
+       {{"b", "node=>=6"}}},
+      {R"({"lockfileVersion": 2, "packages": {"": {"engines": {"node": ">=1"}}}, "packages": null,
+          "dependencies": {"x": {"engines": {"node": ">=8"}}}})",
+       {{"x", "node=>=8"}}},
+      // version 1 never reads packages
+      {R"({"packages": 5, "dependencies": {"x": {"engines": {"node": ">=8"}}}, "lockfileVersion": 1})",
+       {{"x", "node=>=8"}}},
       // an entry written as an array is read by position
       {R"({"lockfileVersion": 3, "packages": {"node_modules/a": ["1.0.0", {"node": ">=4"}, null, true],
                                               "node_modules/b": ["1.0.0"]}})",
@@ -85,6 +97,29 @@ TEST(NpmLock, EntriesComeFromTheMapTheVersionSelects) {
     ASSERT_TRUE(lock) << lock.error().message() << "\n" << text;
     EXPECT_EQ(drain(*lock), expected) << text;
   }
+}
+
+TEST(NpmLock, RepeatedKeysKeepTheirFirstPlaceAndLastRecord) {
+  // The records after a repeat move up when its later places are dropped.
+  std::string text = R"({"packages": {"a": {"version": "1"}, "b": {"version": "1"}, "a": {"version": 5},)";
+  for (int i = 0; i < 100; ++i) text += "\"k" + std::to_string(i) + "\": {},";
+  text += R"("a": {"version": "3"}, "c": {}, "b": {"version": "2"}}, "lockfileVersion": 3})";
+  auto lock = parse_npm_lockfile(text);
+  ASSERT_TRUE(lock) << lock.error().message();
+  const NpmLockEntries& packages = std::get<NpmLockV3Raw>(lock->raw()).packages;
+  ASSERT_EQ(packages.size(), 103u);
+  std::vector<std::string_view> keys;
+  for (const auto& [key, entry] : packages) keys.push_back(key);
+  EXPECT_EQ(keys[0], "a");
+  EXPECT_EQ(keys[1], "b");
+  EXPECT_EQ(keys[2], "k0");
+  EXPECT_EQ(keys[102], "c");
+  EXPECT_EQ(packages.at("a").version, "3");
+  EXPECT_EQ(packages.at("b").version, "2");
+  EXPECT_EQ(packages.find("k99")->first, "k99");
+  EXPECT_FALSE(packages.contains("k100"));
+  EXPECT_FALSE(packages.contains(""));
+  EXPECT_THROW((void)packages.at("d"), std::out_of_range);
 }
 
 TEST(NpmLock, IteratorIsLazyAndCountsRecordsLeft) {
@@ -124,6 +159,12 @@ TEST(NpmLock, Refusals) {
        "invalid JSON: data did not match any variant of untagged enum Engines"},
       {R"({"lockfileVersion": 3, "packages": {"a": [null, null, null, null, null]}})",
        "invalid JSON: invalid length 5, expected fewer elements in array"},
+      // a syntax error anywhere wins over a shape error before it
+      {R"({"lockfileVersion": 3, "packages": {"a": "1.0.0"}, "x": [1,]})",
+       "invalid JSON: trailing comma at line 1 column 60"},
+      // version 2 reads dependencies first
+      {R"({"packages": {"a": {"link": 1}}, "dependencies": {"a": {"version": 2}}, "lockfileVersion": 2})",
+       "invalid JSON: invalid type: integer `2`, expected a string"},
   };
   for (const auto& [text, message] : cases) {
     auto lock = parse_npm_lockfile(text);
