@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "zul/term/term.h"
+#include "zul/text/utf8.h"
 
 namespace zul::common {
 
@@ -78,7 +78,7 @@ json::Result<PackageJson> read_package_json(json::Value root) {
 json::Result<PackageJson> parse_package_json(const std::string& text) { return json::read(text, read_package_json); }
 
 std::string ProjectError::message() const {
-  auto display = [](const std::filesystem::path& p) { return term::utf8_lossy(p.native()); };
+  auto display = [](const std::filesystem::path& p) { return text::utf8_lossy(p.native()); };
   if (auto* e = std::get_if<NoLockfile>(&value)) return "no lockfile found starting from " + display(e->start);
   if (auto* e = std::get_if<Io>(&value)) return "failed to read " + display(e->path) + ": " + e->source.message();
   return "failed to parse package.json: " + std::get<PackageJsonParse>(value).source.message();

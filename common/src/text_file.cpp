@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "zul/term/term.h"
+#include "zul/text/utf8.h"
 
 namespace zul::common {
 
@@ -53,7 +53,7 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
     length += static_cast<std::size_t>(n);
   }
   text.resize(length);
-  if (!term::is_utf8(text)) return std::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
+  if (!text::is_utf8(text)) return std::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
   return text;
 }
 

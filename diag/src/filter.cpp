@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "zul/text/utf8.h"
+
 namespace zul::diag {
 
 namespace {
@@ -42,40 +44,6 @@ bool parse_level(std::string_view s, std::optional<Level>& min) {
   return false;
 }
 
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr std::uint32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 // `target` is `directive` or lies below it on a `::` boundary.
 bool covers(std::string_view directive, std::string_view target) {
   if (directive.empty()) return true;
@@ -114,7 +82,7 @@ std::expected<Filter, std::string> Filter::parse(std::string_view directives) {
 }
 
 Filter Filter::from_env_value(std::optional<std::string_view> value) {
-  if (value && is_valid_utf8(*value)) {
+  if (value && text::is_utf8(*value)) {
     if (auto parsed = parse(*value)) return std::move(*parsed);
   }
   return *parse(kDefaultDirective);

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The vector paths load whole aligned blocks, which may reach past the end of
 // the text (never past its page); the address sanitizer would flag those reads.
@@ -16,6 +13,8 @@
 #endif
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
+
+#include "zul/text/utf8.h"
 
 static_assert(rapidjson::StreamTraits<rapidjson::StringStream>::copyOptimization,
               "the builder finds where strings and numbers begin from the stream's position");
@@ -107,58 +106,6 @@ std::size_t number_end(std::string_view t, std::size_t i) {
     digits();
   }
   return i;
-}
-
-// Whether the whole text is valid UTF-8; an ASCII run is checked eight bytes at a time.
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-#if defined(__SSE2__)
-  while (end - p >= 64) {
-    auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
-    __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
-    if (_mm_movemask_epi8(any) != 0) break;
-    p += 64;
-  }
-#endif
-  while (p < end) {
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t n;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) <= n) return false;
-    for (std::size_t i = 1; i <= n; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    p += n + 1;
-  }
-  return true;
 }
 
 int hex_value(char c) {
@@ -483,7 +430,7 @@ Document Builder::run(const std::string& text, bool streaming) {
   Builder builder(doc, is);
   rapidjson::Reader reader;
   constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag;
-  rapidjson::ParseResult result = valid_utf8(text)
+  rapidjson::ParseResult result = zul::text::is_utf8(text)
                                       ? reader.Parse<kFlags>(is, builder)
                                       : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(is, builder);
   if (result.IsError()) {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+#include "zul/text/utf8.h"
 
 namespace zul::term {
 
@@ -69,25 +69,6 @@ std::size_t char_width(char32_t c) {
   return 1;
 }
 
-// Decodes one well-formed UTF-8 sequence at `s[i]` (no overlong forms, no
-// surrogates, nothing above U+10FFFF); returns its length, or 0 when the
-// bytes there are not one.
-std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    auto cont = static_cast<unsigned char>(s[i + k]);
-    if ((cont >> 6) != 0x2) return 0;
-    c = (c << 6) | (cont & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  out = c;
-  return len;
-}
-
 }  // namespace
 
 bool colours_enabled() {
@@ -109,7 +90,7 @@ std::size_t display_width(std::string_view text) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
-    std::size_t len = decode(text, i, c);
+    std::size_t len = zul::text::decode(text, i, c);
     if (len == 0) {
       ++width;
       ++i;
@@ -119,42 +100,6 @@ std::size_t display_width(std::string_view text) {
     i += len;
   }
   return width;
-}
-
-bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    // Eight ASCII bytes at a time: the common case of whole files.
-    if (text.size() - i >= 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, text.data() + i, sizeof chunk);
-      if ((chunk & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    char32_t c = 0;
-    std::size_t len = decode(text, i, c);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
-std::string utf8_lossy(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    std::size_t len = decode(text, i, c);
-    if (len == 0) {
-      out += "\uFFFD";
-      ++i;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
 }
 
 }  // namespace zul::term

@@ -55,12 +55,6 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {"a\xFF" "b", 3},          // a stray byte counts one column
   };
   for (const auto& [text, width] : cases) EXPECT_EQ(display_width(text), width) << text;
-  EXPECT_TRUE(is_utf8("日本 →"));
-  EXPECT_FALSE(is_utf8("a\xFF"));
-  EXPECT_FALSE(is_utf8("\xE2\x86"));  // cut short
-  EXPECT_FALSE(is_utf8("\xC0\xAF"));  // overlong
-  EXPECT_FALSE(is_utf8("abcdefgh\xED\xA0\x80"));  // a surrogate after a run of ASCII
-  EXPECT_EQ(utf8_lossy("a\xFF→"), "a\uFFFD→");
 }
 
 }  // namespace

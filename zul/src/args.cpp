@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "zul/term/term.h"
+#include "zul/text/utf8.h"
 
 namespace zul::cli {
 
@@ -39,7 +39,7 @@ std::string_view display_name(std::span<const std::string> argv) {
   std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
   bool ordinary = !last.empty() && last != "." && last != ".." && last != "/";
   // A name that is not valid UTF-8 is not shown.
-  return ordinary && term::is_utf8(last) ? last : kCommandName;
+  return ordinary && text::is_utf8(last) ? last : kCommandName;
 }
 
 // Jaro similarity, the usual measure for "did you mean" suggestions.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "zul/diag/diag.h"
+#include "zul/json/document.h"
 
 namespace zul::engine {
 
@@ -72,18 +73,6 @@ bool same_pieces(const Range& a, const Range& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-// The debug form of an optional text: None, or Some("...").
-std::string debug_optional(std::optional<std::string_view> text) {
-  if (!text) return "None";
-  std::string out = "Some(\"";
-  for (const char c : *text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += "\")";
-  return out;
-}
-
 std::optional<std::string_view> declared_range(const ComputeInput& input, Engine engine) {
   if (input.root_engines == nullptr) return std::nullopt;
   const auto it = input.root_engines->find(engine_name(engine));
@@ -146,7 +135,7 @@ void couple_npm_floor(const ComputeInput& input, const PolicyContext& context, P
   if (const auto npm = result.computed.find(Engine::Npm); npm != result.computed.end()) current = npm->second;
   NpmBump bump = npm_floor_decision(current, *floor);
   diag::debug(kTarget, {{"apply", bump.applied}}, "npm floor derived from node range: target {} (declared: {})",
-              floor->to_string(), debug_optional(current));
+              floor->to_string(), current ? "Some(" + json::debug_quote(*current) + ")" : "None");
 
   std::string next;
   if (bump.applied) {

@@ -11,6 +11,7 @@
 #include "zul/lifecycle/load.h"
 #include "zul/lifecycle/reader.h"
 #include "zul/term/term.h"
+#include "zul/text/utf8.h"
 
 namespace zul::cli {
 
@@ -21,11 +22,11 @@ constexpr std::int64_t kDefaultMaxAgeDays = 180;
 // A set, non-empty, valid UTF-8 value of `name`.
 std::optional<std::string_view> usable_env(const char* name) {
   const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0' || !term::is_utf8(v)) return std::nullopt;
+  if (v == nullptr || *v == '\0' || !text::is_utf8(v)) return std::nullopt;
   return std::string_view(v);
 }
 
-std::string display_path(const std::filesystem::path& path) { return term::utf8_lossy(path.native()); }
+std::string display_path(const std::filesystem::path& path) { return text::utf8_lossy(path.native()); }
 
 }  // namespace
 
@@ -55,7 +56,7 @@ std::expected<lifecycle::LifecycleData, RunError> load_lifecycle_data(const Args
 
 std::int64_t max_data_age_days() {
   const char* raw = std::getenv("MEVO_ZUL_MAX_DATA_AGE_DAYS");
-  if (raw == nullptr || !term::is_utf8(raw)) return kDefaultMaxAgeDays;
+  if (raw == nullptr || !text::is_utf8(raw)) return kDefaultMaxAgeDays;
   std::string_view text = raw;
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {

@@ -16,6 +16,7 @@
 #include "zul/lifecycle/data.h"
 #include "zul/task_runner/task_runner.h"
 #include "zul/term/term.h"
+#include "zul/text/utf8.h"
 
 namespace zul::cli {
 
@@ -89,7 +90,7 @@ std::expected<int, RunError> run(const Args& args) {
     return std::unexpected(as_run_error(detected.error()));
   }
   runner.finish_ok(std::move(detecting),
-                   fmt::format("Detected {}", term::utf8_lossy(detected->path.filename().native())));
+                   fmt::format("Detected {}", text::utf8_lossy(detected->path.filename().native())));
 
   auto reading = runner.start_step("Reading package.json...");
   auto package = common::load_package_json(cwd / "package.json");

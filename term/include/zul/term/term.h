@@ -36,12 +36,4 @@ inline fmt::text_style dim() { return fmt::emphasis::faint; }
 // other character one. Bytes that are not valid UTF-8 count one each.
 std::size_t display_width(std::string_view text);
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_utf8(std::string_view text);
-
-// `text` with every byte that is not part of a valid UTF-8 sequence replaced
-// by U+FFFD, the usual display form of a file name.
-std::string utf8_lossy(std::string_view text);
-
 }  // namespace zul::term
