@@ -11,7 +11,7 @@ const require = createRequire(import.meta.url);
 const zul = require('../index.js');
 
 const seconds = Number(process.argv[2] ?? 1);
-const lines = (name) => readFileSync(new URL(`data/ranges/${name}`, import.meta.url), 'utf8')
+const lines = (name) => readFileSync(new URL(`../semver-range/testdata/${name}`, import.meta.url), 'utf8')
   .split('\n').filter((line) => line.length > 0);
 
 function accepted(fn) {
