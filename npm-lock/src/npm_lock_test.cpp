@@ -1,10 +1,10 @@
 #include "zul/npm_lock/npm_lock.h"
 
+#include "zul/common/text_file.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -34,10 +34,7 @@ std::multimap<std::string, std::string> drain(const NpmLock& lock) {
 using Entries = std::multimap<std::string, std::string>;
 
 TEST(NpmLock, RealVersion3Lockfile) {
-  std::ifstream in(ZUL_TESTDATA_DIR "/package-lock.json", std::ios::binary);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  auto lock = parse_npm_lockfile(buf.str());
+  auto lock = parse_npm_lockfile(common::read_text_file(ZUL_TESTDATA_DIR "/package-lock.json").value());
   ASSERT_TRUE(lock) << lock.error().message();
   ASSERT_TRUE(std::holds_alternative<NpmLockV3Raw>(lock->raw()));
   const auto& packages = std::get<NpmLockV3Raw>(lock->raw()).packages;

@@ -1,10 +1,10 @@
 #include "zul/pnpm/lock.h"
 
+#include "zul/common/text_file.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,10 +12,7 @@ namespace zul::pnpm {
 namespace {
 
 std::string read_testdata(const std::string& name) {
-  std::ifstream in(std::string(ZUL_TESTDATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return common::read_text_file(std::string(ZUL_TESTDATA_DIR) + "/" + name).value();
 }
 
 // name -> engines rendered as "node=..;npm=.." or "[a,b]", for comparing

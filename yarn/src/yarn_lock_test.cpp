@@ -1,21 +1,18 @@
 #include "zul/yarn/yarn_lock.h"
 
+#include "zul/common/text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace zul::yarn {
 namespace {
 
 std::string read_testdata(const std::string& name) {
-  std::ifstream in(std::string(ZUL_TESTDATA_DIR) + "/" + name, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return common::read_text_file(std::string(ZUL_TESTDATA_DIR) + "/" + name).value();
 }
 
 YarnLock must_parse(std::string_view text) {

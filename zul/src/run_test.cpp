@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "zul/cli/run.h"
+#include "zul/common/text_file.h"
 
 namespace zul::cli {
 namespace {
@@ -24,12 +24,7 @@ using ::testing::StartsWith;
 const fs::path kTestdata = ZUL_TESTDATA_DIR;
 const std::string kTable = (kTestdata / "node-versions.json").string();
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const fs::path& path) { return zul::common::read_text_file(path).value(); }
 
 // A fresh copy of one of the fixture projects.
 class Project {
