@@ -9,8 +9,8 @@ import os from 'node:os';
 import path from 'node:path';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
-const zul = path.resolve(process.argv[2] ?? path.join(root, 'build/zul/zul'));
-const nodeData = path.join(root, 'zul/testdata/node-versions.json');
+const zul = path.resolve(process.argv[2] ?? path.join(root, 'build/cli/zul'));
+const nodeData = path.join(root, 'cli/testdata/node-versions.json');
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zul-bench-'));
 const ranges = ['>=14', '>=16.14.0', '^18.0.0 || >=20.0.0', '>=12.22.0', '>= 10', '^14.17.0 || ^16.13.0 || >=18.0.0'];

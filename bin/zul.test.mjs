@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const bin = join(here, 'zul.js');
-const testdata = join(here, '..', 'zul', 'testdata');
+const testdata = join(here, '..', 'cli', 'testdata');
 const pinned = ['--today', '2025-06-01', '--node-data', join(testdata, 'node-versions.json')];
 const env = { ...process.env, NO_COLOR: '1', XDG_CACHE_HOME: join(tmpdir(), 'zul-no-cache') };
 delete env.CLICOLOR_FORCE;

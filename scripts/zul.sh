@@ -8,4 +8,4 @@ scripts/setup.sh build >/dev/null
 rm -rf build/example
 cp -r example build/example
 cd build/example
-exec ../zul/zul "$@"
+exec ../cli/zul "$@"

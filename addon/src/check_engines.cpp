@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "exports.h"
-#include "zul/common/lockfile_load.h"
-#include "zul/common/package_json.h"
+#include "zul/project/lockfile_load.h"
+#include "zul/project/package_json.h"
 #include "zul/engine/compute.h"
 
 namespace zul::addon {
@@ -89,8 +89,8 @@ std::optional<engine::Engine> engine_from(std::string_view name) {
 }
 
 std::expected<engine::ComputeResult, std::string> check_engines(CheckEnginesOptions options) {
-  auto manifest = common::parse_package_json(options.package_json);
-  if (!manifest) return std::unexpected(common::ProjectError::package_json_parse(manifest.error()).message());
+  auto manifest = project::parse_package_json(options.package_json);
+  if (!manifest) return std::unexpected(project::ProjectError::package_json_parse(manifest.error()).message());
 
   const std::string type = options.lockfile_type.value_or("npm");
   common::LockfileKind kind;
@@ -104,15 +104,15 @@ std::expected<engine::ComputeResult, std::string> check_engines(CheckEnginesOpti
   } else {
     return std::unexpected("unknown lockfile type: " + type);
   }
-  auto lockfile = common::parse_lockfile_text(kind, std::move(options.lockfile_content));
+  auto lockfile = project::parse_lockfile_text(kind, std::move(options.lockfile_content));
   if (!lockfile) {
     return std::unexpected("failed to parse " + type +
-                           " lockfile: " + common::lockfile_error_message(lockfile.error()));
+                           " lockfile: " + project::lockfile_error_message(lockfile.error()));
   }
 
   engine::ComputeInput input;
   // Only npm and pnpm get here, and both models carry engines.
-  input.package_engines = common::collect_entries(*common::as_lockfile(*lockfile));
+  input.package_engines = common::collect_entries(*project::as_lockfile(*lockfile));
   for (const std::string& name : options.filter_engines.value_or(std::vector<std::string>{})) {
     if (auto e = engine_from(name)) input.engines.push_back(*e);
   }

@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "zul/common/key_order.h"
-#include "zul/common/project_files.h"
+#include "zul/project/key_order.h"
+#include "zul/project/project_files.h"
 #include "zul/common/text_file.h"
 #include "zul/json/document.h"
 
@@ -74,13 +74,13 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 
 void BM_Load(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(common::load_package_json(project().path()));
+  for (auto _ : state) benchmark::DoNotOptimize(project::load_package_json(project().path()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
 }
 
 // Sets engines.npm, as the command's update does, then writes the file.
 void edit_and_write(benchmark::State& state, bool sort) {
-  common::PackageJsonFile file = *common::load_package_json(project().path());
+  project::PackageJsonFile file = *project::load_package_json(project().path());
   for (auto _ : state) {
     for (auto& member : std::get<json::tree::Object>(file.document.data)) {
       if (member.key != "engines") continue;
@@ -89,7 +89,7 @@ void edit_and_write(benchmark::State& state, bool sort) {
                     engines.end());
       engines.push_back({"npm", {std::string(">=9")}});
     }
-    if (!common::write_package_json(file, sort)) state.SkipWithError("write failed");
+    if (!project::write_package_json(file, sort)) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
 }
@@ -98,7 +98,7 @@ void BM_EditAndWrite(benchmark::State& state) { edit_and_write(state, false); }
 void BM_EditAndWriteSorted(benchmark::State& state) { edit_and_write(state, true); }
 
 void BM_SortText(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(common::sort_package_keys(project().text()));
+  for (auto _ : state) benchmark::DoNotOptimize(project::sort_package_keys(project().text()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
 }
 

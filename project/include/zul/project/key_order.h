@@ -10,7 +10,7 @@
 #include "zul/json/document.h"
 #include "zul/json/tree.h"
 
-namespace zul::common {
+namespace zul::project {
 
 // Top-level keys in output order; a key matches only byte for byte.
 inline constexpr std::array<std::string_view, 140> PACKAGE_KEY_ORDER = {
@@ -72,4 +72,4 @@ std::string render_sorted_package(json::tree::Value document);
 // returns its sorted form, the byte-order mark kept.
 std::expected<std::string, json::Error> sort_package_keys(std::string_view text);
 
-}  // namespace zul::common
+}  // namespace zul::project

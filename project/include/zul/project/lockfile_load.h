@@ -14,7 +14,7 @@
 #include "zul/yarn/node_modules.h"
 #include "zul/yarn/yarn_lock.h"
 
-namespace zul::common {
+namespace zul::project {
 
 // What `load_lockfile` gives: payloads numbered Npm, Pnpm, Yarn (not the
 // order of LockfileKind); every one of them is a Lockfile.
@@ -48,18 +48,18 @@ struct LockfileLoadError {
 // The command's road: npm and pnpm lockfiles are parsed from `text`; for
 // yarn.lock the node_modules folder beside `path` is scanned and `text` is
 // not used.
-std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(LockfileKind kind, const std::filesystem::path& path,
+std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(common::LockfileKind kind, const std::filesystem::path& path,
                                                                std::string text);
 
 // Every kind parsed from text, yarn.lock by the yarn.lock reader. The npm
 // model keeps the text; the others copy what they keep.
-std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(LockfileKind kind, std::string text);
+std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::LockfileKind kind, std::string text);
 
 std::string lockfile_error_message(const LockfileError& error);
 std::string lockfile_load_error_message(const LockfileLoadError& error);
 
 // The entries view of a payload; nothing for a YarnLock.
-const Lockfile& as_lockfile(const LoadedLockfile& lockfile);
-const Lockfile* as_lockfile(const ParsedLockfile& lockfile);
+const common::Lockfile& as_lockfile(const LoadedLockfile& lockfile);
+const common::Lockfile* as_lockfile(const ParsedLockfile& lockfile);
 
-}  // namespace zul::common
+}  // namespace zul::project

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "zul/common/package_json.h"
+#include "zul/project/package_json.h"
 
-namespace zul::common {
+namespace zul::project {
 namespace {
 
 std::string error_of(const std::string& text) {
@@ -90,4 +90,4 @@ TEST(ProjectError, MessagesAndCauses) {
 }
 
 }  // namespace
-}  // namespace zul::common
+}  // namespace zul::project

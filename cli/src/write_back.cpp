@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zul/common/project_files.h"
+#include "zul/project/project_files.h"
 #include "zul/common/text_file.h"
 #include "zul/json/document.h"
 
@@ -52,7 +52,7 @@ std::expected<void, RunError> rewrite_lockfile(const std::filesystem::path& path
   if (!parsed) return std::unexpected(RunError{parsed.error().message(), {}});
   Value document = json::to_tree(*parsed->root());
   set_engines_in_lockfile(document, changes);
-  const std::string rendered = common::render_with_detected_indent(document, text);
+  const std::string rendered = project::render_with_detected_indent(document, text);
   if (auto written = common::replace_file(path, rendered, ".package-lock.json.tmp", common::Replace::InPlace); !written) {
     return std::unexpected(os_error("failed to write lockfile", written.error()));
   }

@@ -1,4 +1,4 @@
-#include "zul/common/key_order.h"
+#include "zul/project/key_order.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 #include "zul/json/writer.h"
 
-namespace zul::common {
+namespace zul::project {
 namespace {
 
 using json::tree::Array;
@@ -235,4 +235,4 @@ std::string render_sorted_package(Value document) {
   return json::render_pretty(document, "  ", json::ExponentSign::Plus);
 }
 
-}  // namespace zul::common
+}  // namespace zul::project

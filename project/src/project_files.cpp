@@ -1,18 +1,18 @@
-#include "zul/common/project_files.h"
+#include "zul/project/project_files.h"
 
 #include <utility>
 
-#include "zul/common/key_order.h"
+#include "zul/project/key_order.h"
 #include "zul/common/text_file.h"
 #include "zul/json/read.h"
 #include "zul/json/indent.h"
 #include "zul/json/writer.h"
 
-namespace zul::common {
+namespace zul::project {
 namespace fs = std::filesystem;
 
 std::expected<PackageJsonFile, ProjectError> load_package_json(const fs::path& path) {
-  auto text = read_text_file(path);
+  auto text = common::read_text_file(path);
   if (!text) return std::unexpected(ProjectError::io(path, text.error()));
   std::string indent = json::detect_indent(*text);
   // One read of the text serves both the typed fields and the document.
@@ -28,7 +28,7 @@ std::expected<PackageJsonFile, ProjectError> load_package_json(const fs::path& p
 std::expected<void, std::error_code> write_package_json(const PackageJsonFile& file, bool sort) {
   const std::string text = sort ? render_sorted_package(file.document)
                                 : json::render_pretty(file.document, file.indent, json::ExponentSign::Bare);
-  return replace_file(file.path, text, ".package.json.tmp", Replace::Fresh);
+  return common::replace_file(file.path, text, ".package.json.tmp", common::Replace::Fresh);
 }
 
 std::string render_with_detected_indent(const json::tree::Value& value, std::string_view text) {
@@ -38,7 +38,7 @@ std::string render_with_detected_indent(const json::tree::Value& value, std::str
 std::expected<bool, std::error_code> ensure_npmrc_line(const fs::path& directory, std::string_view line) {
   const fs::path path = directory / ".npmrc";
   std::string text;
-  if (auto read = read_text_file(path)) {
+  if (auto read = common::read_text_file(path)) {
     text = std::move(*read);
   } else if (read.error() != std::errc::no_such_file_or_directory) {
     return std::unexpected(read.error());
@@ -48,10 +48,10 @@ std::expected<bool, std::error_code> ensure_npmrc_line(const fs::path& directory
   text += line;
   text += '\n';
   // Through a temporary file, so that a failed write cannot truncate it.
-  if (auto written = replace_file(path, text, ".npmrc.tmp", Replace::InPlace); !written) {
+  if (auto written = common::replace_file(path, text, ".npmrc.tmp", common::Replace::InPlace); !written) {
     return std::unexpected(written.error());
   }
   return true;
 }
 
-}  // namespace zul::common
+}  // namespace zul::project

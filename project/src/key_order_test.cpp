@@ -1,10 +1,10 @@
-#include "zul/common/key_order.h"
+#include "zul/project/key_order.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-namespace zul::common {
+namespace zul::project {
 namespace {
 
 struct Case {
@@ -203,4 +203,4 @@ TEST(SortPackageKeys, RefusesWhatIsNotOneJsonValue) {
 }
 
 }  // namespace
-}  // namespace zul::common
+}  // namespace zul::project

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "zul/common/engines.h"
-#include "zul/common/package_json.h"
+#include "zul/project/package_json.h"
 
-namespace zul::common {
+namespace zul::project {
 
 // Probe order; it also breaks ties between equally new files.
 inline constexpr std::string_view LOCKFILE_NAMES[] = {"package-lock.json", "yarn.lock",
@@ -19,7 +19,7 @@ inline constexpr std::string_view LOCKFILE_NAMES[] = {"package-lock.json", "yarn
 
 struct DetectedLockfile {
   std::filesystem::path path;
-  LockfileKind kind;
+  common::LockfileKind kind;
 };
 
 // The paths of `names` present in the nearest directory (from `start` up,
@@ -32,4 +32,4 @@ std::vector<std::filesystem::path> find_up_candidates(const std::filesystem::pat
 // NoLockfile holding `start` unchanged.
 std::expected<DetectedLockfile, ProjectError> detect_lockfile(const std::filesystem::path& start);
 
-}  // namespace zul::common
+}  // namespace zul::project

@@ -7,9 +7,9 @@
 #include "zul/cli/report.h"
 #include "zul/cli/run.h"
 #include "zul/cli/write_back.h"
-#include "zul/common/lockfile_detect.h"
-#include "zul/common/lockfile_load.h"
-#include "zul/common/project_files.h"
+#include "zul/project/lockfile_detect.h"
+#include "zul/project/lockfile_load.h"
+#include "zul/project/project_files.h"
 #include "zul/common/text_file.h"
 #include "zul/diag/stderr_subscriber.h"
 #include "zul/engine/lifecycle.h"
@@ -56,9 +56,9 @@ std::expected<lifecycle::Date, RunError> run_day(const Args& args) {
   return *day;
 }
 
-std::expected<void, RunError> sort_package_json(const TaskRunner& runner, const common::PackageJsonFile& file) {
+std::expected<void, RunError> sort_package_json(const TaskRunner& runner, const project::PackageJsonFile& file) {
   auto step = runner.start_step("Sorting package.json...");
-  if (auto written = common::write_package_json(file, true); !written) {
+  if (auto written = project::write_package_json(file, true); !written) {
     return std::unexpected(os_error("failed to write package.json", written.error()));
   }
   runner.finish_ok(std::move(step), "Sorted package.json");
@@ -77,14 +77,14 @@ std::expected<int, RunError> run(const Args& args) {
 
   if (args.enable_engine_strict) {
     auto step = runner.start_step("Enabling engine-strict in .npmrc...");
-    auto changed = common::ensure_npmrc_line(cwd, "engine-strict=true");
+    auto changed = project::ensure_npmrc_line(cwd, "engine-strict=true");
     if (!changed) return std::unexpected(os_error("failed to write .npmrc", changed.error()));
     if (*changed) runner.finish_ok(std::move(step), "Enabled engine-strict in .npmrc");
     else runner.finish_skipped(std::move(step), "Enabling engine-strict in .npmrc", "already enabled");
   }
 
   auto detecting = runner.start_step("Detecting lockfile...");
-  auto detected = common::detect_lockfile(cwd);
+  auto detected = project::detect_lockfile(cwd);
   if (!detected) {
     runner.finish_failed(std::move(detecting), "Detecting lockfile");
     return std::unexpected(as_run_error(detected.error()));
@@ -93,7 +93,7 @@ std::expected<int, RunError> run(const Args& args) {
                    fmt::format("Detected {}", text::utf8_lossy(detected->path.filename().native())));
 
   auto reading = runner.start_step("Reading package.json...");
-  auto package = common::load_package_json(cwd / "package.json");
+  auto package = project::load_package_json(cwd / "package.json");
   if (!package) {
     runner.finish_failed(std::move(reading), "Reading package.json");
     return std::unexpected(as_run_error(package.error()));
@@ -105,7 +105,7 @@ std::expected<int, RunError> run(const Args& args) {
   auto lock_text = common::read_text_file(detected->path);
   if (!lock_text) return std::unexpected(os_error("failed to read lockfile", lock_text.error()));
   // The model keeps the text: the lockfile rewrite takes it back from there.
-  auto loaded = common::load_lockfile(detected->kind, detected->path, std::move(*lock_text));
+  auto loaded = project::load_lockfile(detected->kind, detected->path, std::move(*lock_text));
   if (!loaded) {
     runner.finish_failed(std::move(parsing), yarn ? "Scanning node_modules" : "Parsing lockfile");
     return std::unexpected(as_run_error(loaded.error()));
@@ -114,7 +114,7 @@ std::expected<int, RunError> run(const Args& args) {
 
   auto computing = runner.start_step("Computing engine constraints...");
   engine::ComputeInput input;
-  input.package_engines = common::collect_entries(common::as_lockfile(*loaded));
+  input.package_engines = common::collect_entries(project::as_lockfile(*loaded));
   input.engines = engine_filter(args.engines);
   if (package->manifest.engines) input.root_engines = &*package->manifest.engines;
   input.precision = args.precision;
@@ -172,7 +172,7 @@ std::expected<int, RunError> run(const Args& args) {
   if (args.update) {
     auto updating = runner.start_step("Updating package.json...");
     set_engines_in_json(package->document, changes);
-    if (auto written = common::write_package_json(*package, args.sort); !written) {
+    if (auto written = project::write_package_json(*package, args.sort); !written) {
       return std::unexpected(os_error("failed to write package.json", written.error()));
     }
     runner.finish_ok(std::move(updating), "Updated package.json");

@@ -1,4 +1,4 @@
-#include "zul/common/lockfile_detect.h"
+#include "zul/project/lockfile_detect.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zul::common {
+namespace zul::project {
 namespace {
 namespace fs = std::filesystem;
 
@@ -43,16 +43,16 @@ TEST_F(LockfileDetection, NewestInTheDirectoryWinsAndTiesGoToTheLaterName) {
   struct Case {
     std::vector<std::pair<const char*, std::pair<std::int64_t, long>>> files;
     const char* chosen;
-    LockfileKind kind;
+    common::LockfileKind kind;
   };
   const Case cases[] = {
-      {{{"package-lock.json", {1000, 0}}, {"pnpm-lock.yaml", {1000, 0}}}, "pnpm-lock.yaml", LockfileKind::Pnpm},
-      {{{"package-lock.json", {2000, 0}}, {"pnpm-lock.yaml", {1000, 0}}}, "package-lock.json", LockfileKind::Npm},
+      {{{"package-lock.json", {1000, 0}}, {"pnpm-lock.yaml", {1000, 0}}}, "pnpm-lock.yaml", common::LockfileKind::Pnpm},
+      {{{"package-lock.json", {2000, 0}}, {"pnpm-lock.yaml", {1000, 0}}}, "package-lock.json", common::LockfileKind::Npm},
       {{{"package-lock.json", {1000, 1}}, {"yarn.lock", {1000, 0}}, {"pnpm-lock.yaml", {1000, 0}}},
-       "package-lock.json", LockfileKind::Npm},
-      {{{"package-lock.json", {1000, 0}}, {"yarn.lock", {1000, 0}}}, "yarn.lock", LockfileKind::Yarn},
+       "package-lock.json", common::LockfileKind::Npm},
+      {{{"package-lock.json", {1000, 0}}, {"yarn.lock", {1000, 0}}}, "yarn.lock", common::LockfileKind::Yarn},
       // Before the epoch is older than the epoch itself.
-      {{{"package-lock.json", {0, 0}}, {"yarn.lock", {-100, 0}}}, "package-lock.json", LockfileKind::Npm},
+      {{{"package-lock.json", {0, 0}}, {"yarn.lock", {-100, 0}}}, "package-lock.json", common::LockfileKind::Npm},
   };
   for (const Case& c : cases) {
     fs::remove_all(root_ / "p");
@@ -88,7 +88,7 @@ TEST_F(LockfileDetection, PresenceFollowsLinksAndCountsAnyFileType) {
 
   const std::vector<fs::path> found = find_up_candidates(root_ / "p", LOCKFILE_NAMES);
   EXPECT_EQ(found, std::vector<fs::path>{root_ / "p/yarn.lock"});
-  EXPECT_EQ(detect_lockfile(root_ / "p")->kind, LockfileKind::Yarn);
+  EXPECT_EQ(detect_lockfile(root_ / "p")->kind, common::LockfileKind::Yarn);
 
   fs::remove(root_ / "p/yarn.lock");
   EXPECT_EQ(detect_lockfile(root_ / "p")->path, root_ / "package-lock.json");
@@ -117,4 +117,4 @@ TEST_F(LockfileDetection, NothingFoundKeepsTheStartPathAsGiven) {
 }
 
 }  // namespace
-}  // namespace zul::common
+}  // namespace zul::project

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "zul/common/package_json.h"
+#include "zul/project/package_json.h"
 #include "zul/json/tree.h"
 
-namespace zul::common {
+namespace zul::project {
 
 struct PackageJsonFile {
   std::filesystem::path path;  // read from, and replaced by write_package_json
@@ -38,4 +38,4 @@ std::string render_with_detected_indent(const json::tree::Value& value, std::str
 std::expected<bool, std::error_code> ensure_npmrc_line(const std::filesystem::path& directory,
                                                        std::string_view line);
 
-}  // namespace zul::common
+}  // namespace zul::project

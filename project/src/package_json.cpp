@@ -1,10 +1,10 @@
-#include "zul/common/package_json.h"
+#include "zul/project/package_json.h"
 
 #include <array>
 
 #include "zul/text/utf8.h"
 
-namespace zul::common {
+namespace zul::project {
 
 namespace {
 
@@ -64,7 +64,7 @@ json::Result<PackageJson> read_package_json(json::Value root) {
                                switch (field) {
                                  case 0: return assign(out.name, v, text);
                                  case 1: return assign(out.version, v, text);
-                                 case 2: return assign(out.engines, v, json::read_string_map<Engines::Map>);
+                                 case 2: return assign(out.engines, v, json::read_string_map<common::Engines::Map>);
                                  case 3: return assign(out.dependencies, v, json::read_string_map<>);
                                  case 4: return assign(out.devDependencies, v, json::read_string_map<>);
                                  case 5: return assign(out.optionalDependencies, v, json::read_string_map<>);
@@ -90,4 +90,4 @@ std::optional<std::string> ProjectError::cause() const {
   return std::nullopt;
 }
 
-}  // namespace zul::common
+}  // namespace zul::project

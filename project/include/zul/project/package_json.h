@@ -14,7 +14,7 @@
 #include "zul/common/engines.h"
 #include "zul/json/read.h"
 
-namespace zul::common {
+namespace zul::project {
 
 using StringMap = std::unordered_map<std::string, std::string>;
 
@@ -35,7 +35,7 @@ struct WorkspacesField {
 struct PackageJson {
   std::optional<std::string> name;
   std::optional<std::string> version;
-  std::optional<Engines::Map> engines;  // looked up as "node", "npm", "yarn"
+  std::optional<common::Engines::Map> engines;  // looked up as "node", "npm", "yarn"
   std::optional<StringMap> dependencies;
   std::optional<StringMap> devDependencies;
   std::optional<StringMap> optionalDependencies;
@@ -77,4 +77,4 @@ class ProjectError {
   std::variant<NoLockfile, Io, PackageJsonParse> value;
 };
 
-}  // namespace zul::common
+}  // namespace zul::project

@@ -1,4 +1,4 @@
-#include "zul/common/lockfile_detect.h"
+#include "zul/project/lockfile_detect.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-namespace zul::common {
+namespace zul::project {
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,11 +36,11 @@ ModTime modification_time(const fs::path& path) {
           static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
-std::optional<LockfileKind> kind_of(const fs::path& path) {
+std::optional<common::LockfileKind> kind_of(const fs::path& path) {
   const std::string name = path.filename().string();
-  if (name == LOCKFILE_NAMES[0]) return LockfileKind::Npm;
-  if (name == LOCKFILE_NAMES[1]) return LockfileKind::Yarn;
-  if (name == LOCKFILE_NAMES[2]) return LockfileKind::Pnpm;
+  if (name == LOCKFILE_NAMES[0]) return common::LockfileKind::Npm;
+  if (name == LOCKFILE_NAMES[1]) return common::LockfileKind::Yarn;
+  if (name == LOCKFILE_NAMES[2]) return common::LockfileKind::Pnpm;
   return std::nullopt;
 }
 
@@ -74,9 +74,9 @@ std::expected<DetectedLockfile, ProjectError> detect_lockfile(const fs::path& st
     }
   }
   if (chosen == nullptr) return std::unexpected(ProjectError::no_lockfile(start));
-  const std::optional<LockfileKind> kind = kind_of(*chosen);
+  const std::optional<common::LockfileKind> kind = kind_of(*chosen);
   if (!kind) return std::unexpected(ProjectError::no_lockfile(start));
   return DetectedLockfile{*chosen, *kind};
 }
 
-}  // namespace zul::common
+}  // namespace zul::project

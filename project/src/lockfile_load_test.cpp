@@ -1,4 +1,4 @@
-#include "zul/common/lockfile_load.h"
+#include "zul/project/lockfile_load.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,14 +6,14 @@
 #include <fstream>
 #include <random>
 
-namespace zul::common {
+namespace zul::project {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names_of(const Lockfile& lockfile) {
+std::vector<std::string> names_of(const common::Lockfile& lockfile) {
   std::vector<std::string> names;
-  for (const PackageEngines& item : collect_entries(lockfile)) names.emplace_back(item.name);
+  for (const common::PackageEngines& item : collect_entries(lockfile)) names.emplace_back(item.name);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -37,7 +37,7 @@ class LockfileLoad : public ::testing::Test {
 };
 
 TEST_F(LockfileLoad, YarnScansTheNodeModulesBesideTheLockfile) {
-  auto missing = load_lockfile(LockfileKind::Yarn, dir_ / "yarn.lock", "");
+  auto missing = load_lockfile(common::LockfileKind::Yarn, dir_ / "yarn.lock", "");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "node_modules directory not found at " + (dir_ / "node_modules").string());
   EXPECT_EQ(lockfile_load_error_message(missing.error()), missing.error().message());
@@ -46,7 +46,7 @@ TEST_F(LockfileLoad, YarnScansTheNodeModulesBesideTheLockfile) {
 
   // The yarn.lock text plays no part, whatever it holds.
   write("node_modules/a/package.json", R"({"engines": {"node": ">=18"}})");
-  auto loaded = load_lockfile(LockfileKind::Yarn, dir_ / "yarn.lock", "not a lockfile at all");
+  auto loaded = load_lockfile(common::LockfileKind::Yarn, dir_ / "yarn.lock", "not a lockfile at all");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->index(), 2u);
   EXPECT_EQ(names_of(as_lockfile(*loaded)), std::vector<std::string>{"a"});
@@ -54,26 +54,26 @@ TEST_F(LockfileLoad, YarnScansTheNodeModulesBesideTheLockfile) {
   // A bare file name scans the working directory.
   fs::path before = fs::current_path();
   fs::current_path(dir_);
-  auto bare = load_lockfile(LockfileKind::Yarn, "yarn.lock", "");
+  auto bare = load_lockfile(common::LockfileKind::Yarn, "yarn.lock", "");
   fs::current_path(before);
   ASSERT_TRUE(bare) << bare.error().message();
   EXPECT_EQ(names_of(as_lockfile(*bare)), std::vector<std::string>{"a"});
 }
 
 TEST_F(LockfileLoad, ParsesNpmAndPnpmFromTheirText) {
-  auto npm = load_lockfile(LockfileKind::Npm, dir_ / "package-lock.json",
+  auto npm = load_lockfile(common::LockfileKind::Npm, dir_ / "package-lock.json",
                            R"({"lockfileVersion": 3, "packages": {"node_modules/x": {"engines": {"node": ">=1"}}}})");
   ASSERT_TRUE(npm) << npm.error().message();
   EXPECT_EQ(npm->index(), 0u);
   EXPECT_EQ(names_of(as_lockfile(*npm)), std::vector<std::string>{"x"});
 
-  auto pnpm = load_lockfile(LockfileKind::Pnpm, dir_ / "pnpm-lock.yaml",
+  auto pnpm = load_lockfile(common::LockfileKind::Pnpm, dir_ / "pnpm-lock.yaml",
                             "lockfileVersion: '9.0'\npackages:\n  y@1.0.0: {engines: {node: '>=2'}}\n");
   ASSERT_TRUE(pnpm) << pnpm.error().message();
   EXPECT_EQ(pnpm->index(), 1u);
   EXPECT_EQ(names_of(as_lockfile(*pnpm)), std::vector<std::string>{"y"});
 
-  auto yarn = parse_lockfile_text(LockfileKind::Yarn, "# yarn lockfile v1\nz@^1:\n  version \"1.0.0\"\n");
+  auto yarn = parse_lockfile_text(common::LockfileKind::Yarn, "# yarn lockfile v1\nz@^1:\n  version \"1.0.0\"\n");
   ASSERT_TRUE(yarn) << yarn.error().message();
   EXPECT_EQ(yarn->index(), 2u);
   EXPECT_EQ(std::get<2>(*yarn).package_list.at(0).name, "z");
@@ -82,22 +82,22 @@ TEST_F(LockfileLoad, ParsesNpmAndPnpmFromTheirText) {
 
 TEST_F(LockfileLoad, ReaderErrorsPassThroughWithTheReadersCauses) {
   struct Case {
-    LockfileKind kind;
+    common::LockfileKind kind;
     std::string text;
     std::string prefix;  // the message, or its fixed start when a cause follows
     bool has_cause;
     std::string debug_prefix;
   };
   const Case cases[] = {
-      {LockfileKind::Npm, "not json", "invalid JSON: ", true, "Npm(Json("},
-      {LockfileKind::Npm, "lockfileVersion: '9.0'\n", "invalid JSON: ", true, "Npm(Json("},
-      {LockfileKind::Npm, "{}", "missing lockfileVersion field", false, "Npm(MissingVersion"},
-      {LockfileKind::Pnpm, "lockfileVersion: '9.0'\npackages: {a: [}\n", "invalid YAML: ", true, "Pnpm(Yaml("},
-      {LockfileKind::Pnpm, "lockfileVersion: '7.0'\n", "unsupported pnpm lockfile version: 7.0", false,
+      {common::LockfileKind::Npm, "not json", "invalid JSON: ", true, "Npm(Json("},
+      {common::LockfileKind::Npm, "lockfileVersion: '9.0'\n", "invalid JSON: ", true, "Npm(Json("},
+      {common::LockfileKind::Npm, "{}", "missing lockfileVersion field", false, "Npm(MissingVersion"},
+      {common::LockfileKind::Pnpm, "lockfileVersion: '9.0'\npackages: {a: [}\n", "invalid YAML: ", true, "Pnpm(Yaml("},
+      {common::LockfileKind::Pnpm, "lockfileVersion: '7.0'\n", "unsupported pnpm lockfile version: 7.0", false,
        "Pnpm(UnsupportedVersion(\"7.0\"))"},
-      {LockfileKind::Yarn, "", "unrecognized yarn.lock format (missing '# yarn lockfile v1' header and '__metadata' block)",
+      {common::LockfileKind::Yarn, "", "unrecognized yarn.lock format (missing '# yarn lockfile v1' header and '__metadata' block)",
        false, "Yarn(UnknownFormat)"},
-      {LockfileKind::Yarn, "__metadata: [\n", "failed to parse berry yarn.lock as YAML: ", true, "Yarn(Yaml("},
+      {common::LockfileKind::Yarn, "__metadata: [\n", "failed to parse berry yarn.lock as YAML: ", true, "Yarn(Yaml("},
   };
   for (const auto& c : cases) {
     auto parsed = parse_lockfile_text(c.kind, c.text);
@@ -108,7 +108,7 @@ TEST_F(LockfileLoad, ReaderErrorsPassThroughWithTheReadersCauses) {
     EXPECT_EQ(lockfile_error_message(error), expected);
     EXPECT_EQ(error.cause().has_value(), c.has_cause) << c.text;
     EXPECT_TRUE(error.debug().starts_with(c.debug_prefix)) << error.debug();
-    if (c.kind == LockfileKind::Yarn) continue;
+    if (c.kind == common::LockfileKind::Yarn) continue;
 
     // Loading wraps the same error and reports the reader's cause, not the
     // reader error.
@@ -122,4 +122,4 @@ TEST_F(LockfileLoad, ReaderErrorsPassThroughWithTheReadersCauses) {
 }
 
 }  // namespace
-}  // namespace zul::common
+}  // namespace zul::project

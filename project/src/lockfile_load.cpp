@@ -1,6 +1,6 @@
-#include "zul/common/lockfile_load.h"
+#include "zul/project/lockfile_load.h"
 
-namespace zul::common {
+namespace zul::project {
 
 namespace {
 
@@ -8,9 +8,9 @@ constexpr const char* kReaderNames[] = {"Npm", "Pnpm", "Yarn"};
 
 }  // namespace
 
-std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(LockfileKind kind, const std::filesystem::path& path,
+std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(common::LockfileKind kind, const std::filesystem::path& path,
                                                                std::string text) {
-  if (kind == LockfileKind::Yarn) {
+  if (kind == common::LockfileKind::Yarn) {
     std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     auto packages = yarn::collect_from_node_modules(dir);
     if (!packages) return std::unexpected(LockfileLoadError{std::move(packages.error())});
@@ -22,19 +22,19 @@ std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(LockfileKind kind
   return LoadedLockfile(std::in_place_index<1>, std::move(std::get<1>(*parsed)));
 }
 
-std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(LockfileKind kind, std::string text) {
+std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::LockfileKind kind, std::string text) {
   switch (kind) {
-    case LockfileKind::Npm: {
+    case common::LockfileKind::Npm: {
       auto lock = npm_lock::parse_npm_lockfile(std::move(text));
       if (!lock) return std::unexpected(LockfileError{std::move(lock.error())});
       return ParsedLockfile(std::in_place_index<0>, std::move(*lock));
     }
-    case LockfileKind::Pnpm: {
+    case common::LockfileKind::Pnpm: {
       auto lock = pnpm::parse_pnpm_lockfile(std::move(text));
       if (!lock) return std::unexpected(LockfileError{std::move(lock.error())});
       return ParsedLockfile(std::in_place_index<1>, std::move(*lock));
     }
-    case LockfileKind::Yarn:
+    case common::LockfileKind::Yarn:
       break;
   }
   auto lock = yarn::parse_yarn_lock(text);
@@ -75,14 +75,14 @@ std::string lockfile_load_error_message(const LockfileLoadError& error) {
   return std::get<0>(error.value).message();
 }
 
-const Lockfile& as_lockfile(const LoadedLockfile& lockfile) {
-  return std::visit([](const auto& lock) -> const Lockfile& { return lock; }, lockfile);
+const common::Lockfile& as_lockfile(const LoadedLockfile& lockfile) {
+  return std::visit([](const auto& lock) -> const common::Lockfile& { return lock; }, lockfile);
 }
 
-const Lockfile* as_lockfile(const ParsedLockfile& lockfile) {
+const common::Lockfile* as_lockfile(const ParsedLockfile& lockfile) {
   if (const auto* npm = std::get_if<0>(&lockfile)) return npm;
   if (const auto* pnpm = std::get_if<1>(&lockfile)) return pnpm;
   return nullptr;
 }
 
-}  // namespace zul::common
+}  // namespace zul::project

@@ -1,4 +1,4 @@
-#include "zul/common/project_files.h"
+#include "zul/project/project_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 
 #include "zul/json/document.h"
 
-namespace zul::common {
+namespace zul::project {
 namespace {
 namespace fs = std::filesystem;
 
@@ -178,4 +178,4 @@ TEST_F(ProjectFiles, NpmrcThatIsALinkIsWrittenThroughIt) {
 }
 
 }  // namespace
-}  // namespace zul::common
+}  // namespace zul::project
