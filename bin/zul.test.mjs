@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSync } from 'node:fs';
+import { closeSync, cpSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, chmodSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -72,6 +72,26 @@ test('--update rewrites package.json and a tab-indented lockfile, keeping tabs a
     // Now up to date.
     assert.equal(zul(dir, pinned).code, 0);
   } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a stream that cannot be written never throws; a lost report is exit 2', () => {
+  const dir = project('npm-v3');
+  const full = openSync('/dev/full', 'w');
+  try {
+    // [options, standard output, standard error, exit code]
+    const cases = [
+      [[], 'pipe', full, 2],             // the change table is the report
+      [['--json'], full, 'pipe', 2],
+      [['--json', '-v'], 'pipe', full, 1], // only progress lines are lost
+    ];
+    for (const [options, stdout, stderr, code] of cases) {
+      const r = spawnSync(process.execPath, [bin, ...options, ...pinned], { cwd: dir, env, stdio: ['ignore', stdout, stderr] });
+      assert.equal(r.status, code, `${options}: ${r.stderr}`);
+    }
+  } finally {
+    closeSync(full);
     rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "zul/cli/report.h"
 #include "zul/common/text_file.h"
 #include "zul/lifecycle/load.h"
 #include "zul/lifecycle/reader.h"
@@ -79,14 +80,14 @@ bool check_data_age(bool quiet, bool update, const lifecycle::LifecycleData& dat
   const std::int64_t max = max_data_age_days();
   if (update && days > max) {
     if (!quiet) {
-      fmt::print(stderr, "\n  {} lifecycle data is {} days old (max {}). Run `zul --refresh` to update.\n",
-                 term::paint("error:", term::bold_red()), days, max);
+      print_warning(fmt::format("\n  {} lifecycle data is {} days old (max {}). Run `zul --refresh` to update.\n",
+                                term::paint("error:", term::bold_red()), days, max));
     }
     return true;
   }
   if (!quiet && days > max / 2) {
-    fmt::print(stderr, "  {} lifecycle data is {} days old. Consider running `zul --refresh`.\n",
-               term::paint("warning:", term::bold_yellow()), days);
+    print_warning(fmt::format("  {} lifecycle data is {} days old. Consider running `zul --refresh`.\n",
+                              term::paint("warning:", term::bold_yellow()), days));
   }
   return false;
 }

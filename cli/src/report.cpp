@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -28,25 +28,34 @@ std::string_view trim_spaces(std::string_view s) {
 
 }  // namespace
 
+void print_warning(std::string_view line) { (void)term::write_all(STDERR_FILENO, line); }
+
+Printed print_report(std::string_view text) {
+  if (auto error = term::write_all(STDERR_FILENO, text)) return std::unexpected(error);
+  return {};
+}
+
 void print_eol_warnings(bool quiet, bool allow_eol, const std::vector<engine::EolWarning>& warnings) {
   if (quiet || allow_eol) return;
   for (const auto& w : warnings) {
-    fmt::print(stderr, "  {} node {} reached end-of-life on {}\n", term::paint("warning:", term::bold_yellow()),
-               w.major, lifecycle::format_date(w.since));
+    print_warning(fmt::format("  {} node {} reached end-of-life on {}\n", term::paint("warning:", term::bold_yellow()),
+                              w.major, lifecycle::format_date(w.since)));
   }
 }
 
-void print_policy_unsatisfiable(bool quiet, const engine::PolicyResult& result) {
-  if (quiet) return;
-  fmt::print(stderr, "\n  {} --node-policy={} unsatisfiable\n", term::paint("error:", term::bold_red()),
-             lifecycle::policy_text(result.policy));
+Printed print_policy_unsatisfiable(bool quiet, const engine::PolicyResult& result) {
+  if (quiet) return {};
+  std::string text = fmt::format("\n  {} --node-policy={} unsatisfiable\n", term::paint("error:", term::bold_red()),
+                                 lifecycle::policy_text(result.policy));
   if (!result.dropped_disjuncts.empty()) {
-    fmt::print(stderr, "  dropped: {}\n", fmt::join(result.dropped_disjuncts, ", "));
+    text += fmt::format("  dropped: {}\n", fmt::join(result.dropped_disjuncts, ", "));
   }
+  return print_report(text);
 }
 
-void print_up_to_date() {
-  fmt::print(stderr, "\n  All computed engines range constraints are up-to-date {}\n", term::paint(":)", term::green()));
+Printed print_up_to_date() {
+  return print_report(fmt::format("\n  All computed engines range constraints are up-to-date {}\n",
+                                  term::paint(":)", term::green())));
 }
 
 std::string change_table(const std::vector<engine::Change>& changes) {
@@ -70,7 +79,7 @@ std::string change_table(const std::vector<engine::Change>& changes) {
   return out;
 }
 
-void print_change_table(const std::vector<engine::Change>& changes) { std::fputs(change_table(changes).c_str(), stderr); }
+Printed print_change_table(const std::vector<engine::Change>& changes) { return print_report(change_table(changes)); }
 
 std::string upgrade_command(const Args& args) {
   std::string command = "zul";
@@ -81,8 +90,9 @@ std::string upgrade_command(const Args& args) {
   return command;
 }
 
-void print_upgrade_suggestion(const Args& args) {
-  fmt::print(stderr, "\n  Run {} to upgrade package.json.\n", term::paint(upgrade_command(args), term::bold_cyan()));
+Printed print_upgrade_suggestion(const Args& args) {
+  return print_report(
+      fmt::format("\n  Run {} to upgrade package.json.\n", term::paint(upgrade_command(args), term::bold_cyan())));
 }
 
 Member computed_json_entry(engine::Engine engine, const std::string& range) {
@@ -139,6 +149,11 @@ std::string json_report(const engine::PolicyResult& result) {
                       {"lifecycle", lifecycle_json(result)},
                       {"npm_bump", npm_bump_json(result.npm_bump)}}};
   return json::render_pretty(report, "  ", json::ExponentSign::Bare);
+}
+
+Printed print_json_report(const engine::PolicyResult& result) {
+  if (auto error = term::write_all(STDOUT_FILENO, json_report(result))) return std::unexpected(error);
+  return {};
 }
 
 std::string format_rfc3339(lifecycle::DateTime at) {

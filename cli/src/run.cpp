@@ -56,18 +56,38 @@ std::expected<lifecycle::Date, RunError> run_day(const Args& args) {
   return *day;
 }
 
-std::expected<void, RunError> sort_package_json(const TaskRunner& runner, const project::PackageJsonFile& file) {
+// The files that the run replaces, each ready beside its file and renamed
+// over it only once the whole run has succeeded: a failure anywhere leaves
+// every file as it was, and no temporary file behind.
+struct PendingFile {
+  std::string context;  // of a failure to rename it
+  common::StagedFile file;
+};
+using PendingFiles = std::vector<PendingFile>;
+
+std::expected<void, RunError> stage_package_json(const project::PackageJsonFile& file, bool sort, PendingFiles& files) {
+  auto staged = project::write_package_json(file, sort);
+  if (!staged) return std::unexpected(os_error("failed to write package.json", staged.error()));
+  files.push_back({"failed to write package.json", std::move(*staged)});
+  return {};
+}
+
+std::expected<void, RunError> sort_package_json(const TaskRunner& runner, const project::PackageJsonFile& file,
+                                                PendingFiles& files) {
   auto step = runner.start_step("Sorting package.json...");
-  if (auto written = project::write_package_json(file, true); !written) {
-    return std::unexpected(os_error("failed to write package.json", written.error()));
-  }
+  if (auto staged = stage_package_json(file, true, files); !staged) return staged;
   runner.finish_ok(std::move(step), "Sorted package.json");
   return {};
 }
 
-}  // namespace
+// A report that cannot be delivered fails the run, whatever it would have
+// returned.
+std::expected<int, RunError> reported(const Printed& printed, int code) {
+  if (!printed) return std::unexpected(os_error("failed to write the report", printed.error()));
+  return code;
+}
 
-std::expected<int, RunError> run(const Args& args) {
+std::expected<int, RunError> run_steps(const Args& args, PendingFiles& files) {
   if (args.debug) diag::install_stderr_subscriber();
   const TaskRunner runner(output_mode(args));
 
@@ -77,10 +97,14 @@ std::expected<int, RunError> run(const Args& args) {
 
   if (args.enable_engine_strict) {
     auto step = runner.start_step("Enabling engine-strict in .npmrc...");
-    auto changed = project::ensure_npmrc_line(cwd, "engine-strict=true");
-    if (!changed) return std::unexpected(os_error("failed to write .npmrc", changed.error()));
-    if (*changed) runner.finish_ok(std::move(step), "Enabled engine-strict in .npmrc");
-    else runner.finish_skipped(std::move(step), "Enabling engine-strict in .npmrc", "already enabled");
+    auto staged = project::ensure_npmrc_line(cwd, "engine-strict=true");
+    if (!staged) return std::unexpected(os_error("failed to write .npmrc", staged.error()));
+    if (*staged) {
+      files.push_back({"failed to write .npmrc", std::move(**staged)});
+      runner.finish_ok(std::move(step), "Enabled engine-strict in .npmrc");
+    } else {
+      runner.finish_skipped(std::move(step), "Enabling engine-strict in .npmrc", "already enabled");
+    }
   }
 
   auto detecting = runner.start_step("Detecting lockfile...");
@@ -103,7 +127,10 @@ std::expected<int, RunError> run(const Args& args) {
   const bool yarn = detected->kind == common::LockfileKind::Yarn;
   auto parsing = runner.start_step("Parsing lockfile...");
   auto lock_text = common::read_text_file(detected->path);
-  if (!lock_text) return std::unexpected(os_error("failed to read lockfile", lock_text.error()));
+  if (!lock_text) {
+    return std::unexpected(RunError{"failed to read lockfile", {fmt::format("{}: {}", text::utf8_lossy(detected->path.native()),
+                                                                            lock_text.error().message())}});
+  }
   // The model keeps the text: the lockfile rewrite takes it back from there.
   auto loaded = project::load_lockfile(detected->kind, detected->path, std::move(*lock_text));
   if (!loaded) {
@@ -151,46 +178,56 @@ std::expected<int, RunError> run(const Args& args) {
 
   const auto& changes = policy->result.changes;
   if (args.json) {
-    std::fputs(json_report(*policy).c_str(), stdout);
-    return policy->unsatisfiable ? 3 : (!changes.empty() || !policy->warnings.empty()) ? 1 : 0;
+    return reported(print_json_report(*policy),
+                    policy->unsatisfiable ? 3 : (!changes.empty() || !policy->warnings.empty()) ? 1 : 0);
   }
 
-  if (policy->unsatisfiable) {
-    print_policy_unsatisfiable(args.quiet, *policy);
-    return 3;
-  }
+  if (policy->unsatisfiable) return reported(print_policy_unsatisfiable(args.quiet, *policy), 3);
 
   if (changes.empty()) {
-    if (!args.quiet) print_up_to_date();
+    if (!args.quiet) {
+      if (auto printed = print_up_to_date(); !printed) return reported(printed, 0);
+    }
     if (args.sort) {
-      if (auto sorted = sort_package_json(runner, *package); !sorted) return std::unexpected(sorted.error());
+      if (auto sorted = sort_package_json(runner, *package, files); !sorted) return std::unexpected(sorted.error());
     }
     return 0;
   }
 
-  if (!args.quiet) print_change_table(changes);
+  if (!args.quiet) {
+    if (auto printed = print_change_table(changes); !printed) return reported(printed, 1);
+  }
   if (args.update) {
     auto updating = runner.start_step("Updating package.json...");
     set_engines_in_json(package->document, changes);
-    if (auto written = project::write_package_json(*package, args.sort); !written) {
-      return std::unexpected(os_error("failed to write package.json", written.error()));
-    }
+    if (auto staged = stage_package_json(*package, args.sort, files); !staged) return std::unexpected(staged.error());
     runner.finish_ok(std::move(updating), "Updated package.json");
     if (detected->kind == common::LockfileKind::Npm) {
       auto lockfile = runner.start_step("Updating lockfile...");
       const std::string& text = std::get<npm_lock::NpmLock>(*loaded).text();
-      if (auto rewritten = rewrite_lockfile(detected->path, text, changes); !rewritten) {
-        return std::unexpected(rewritten.error());
-      }
+      auto rewritten = rewrite_lockfile(detected->path, text, changes);
+      if (!rewritten) return std::unexpected(rewritten.error());
+      files.push_back({"failed to write lockfile", std::move(*rewritten)});
       runner.finish_ok(std::move(lockfile), "Updated lockfile");
     }
     return 1;
   }
   if (args.sort) {
-    if (auto sorted = sort_package_json(runner, *package); !sorted) return std::unexpected(sorted.error());
+    if (auto sorted = sort_package_json(runner, *package, files); !sorted) return std::unexpected(sorted.error());
   }
-  if (!args.quiet) print_upgrade_suggestion(args);
-  return 1;
+  return reported(args.quiet ? Printed{} : print_upgrade_suggestion(args), 1);
+}
+
+}  // namespace
+
+std::expected<int, RunError> run(const Args& args) {
+  PendingFiles files;
+  auto code = run_steps(args, files);
+  if (!code) return code;
+  for (auto& [context, file] : files) {
+    if (auto renamed = std::move(file).commit(); !renamed) return std::unexpected(os_error(context, renamed.error()));
+  }
+  return code;
 }
 
 }  // namespace zul::cli

@@ -2,12 +2,19 @@
 // projects under testdata/projects, with --today and --node-data pinned.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -380,6 +387,14 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
   const fs::path unreadable = p.path("unreadable");
   fs::create_directories(unreadable / "package-lock.json");  // found, but a folder
   write(unreadable / "package.json", "{}");
+  const fs::path fifo = p.path("fifo");  // would block a reader that waits for a writer
+  fs::create_directories(fifo);
+  ASSERT_EQ(::mkfifo((fifo / "package-lock.json").c_str(), 0644), 0);
+  write(fifo / "package.json", "{}");
+  const fs::path latin1 = p.path("latin1");
+  fs::create_directories(latin1);
+  write(latin1 / "package-lock.json", "{\"name\": \"caf\xE9\"}");
+  write(latin1 / "package.json", "{}");
   const fs::path empty = p.path("empty");  // below the project's lockfile, without a package.json
   fs::create_directories(empty);
   const fs::path nowhere = fs::path(::testing::TempDir()) / ("zul-no-lockfile-" + std::to_string(::getpid()));
@@ -390,7 +405,12 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
        "error: failed to read " + (empty / "package.json").string() +
            ": No such file or directory: No such file or directory\n"},
       {broken, {}, "  ✗ Reading package.json\n", "error: failed to parse package.json: "},
-      {unreadable, {}, "  ✓ Read package.json\n", "error: failed to read lockfile: Is a directory\n"},
+      {unreadable, {}, "  ✓ Read package.json\n",
+       "error: failed to read lockfile: " + (unreadable / "package-lock.json").string() + ": Is a directory\n"},
+      {fifo, {}, "  ✓ Read package.json\n",
+       "error: failed to read lockfile: " + (fifo / "package-lock.json").string() + ": not a regular file\n"},
+      {latin1, {}, "  ✓ Read package.json\n",
+       "error: failed to read lockfile: " + (latin1 / "package-lock.json").string() + ": not valid UTF-8\n"},
       {lonely, {}, "  ✗ Parsing lockfile\n", "error: "},
       {yarn.path(), {}, "  ✗ Scanning node_modules\n",
        "error: node_modules directory not found at " + (yarn.path("node_modules")).string() + "\n"},
@@ -437,30 +457,176 @@ TEST_F(Run, WorkingDirectoryGone) {
   fs::current_path(before);
 }
 
-TEST_F(Run, WriteFailuresLeaveTheFilesAsTheyWere) {
+// Runs zul in a child process after `prepare` has run there (a limit on
+// the size of written files, a standard stream replaced), so that what it
+// breaks stays in the child. The exit code (or 128 + the signal that ended
+// the child) and standard error, unless `prepare` replaced it.
+Outcome zul_in_child(const fs::path& cwd, std::vector<std::string> options, const std::function<void()>& prepare) {
+  std::vector<std::string> argv{"zul", "--node-data", kTable};
+  argv.insert(argv.end(), options.begin(), options.end());
+  if (std::find(argv.begin(), argv.end(), "--today") == argv.end()) argv.insert(argv.end(), {"--today", "2025-06-01"});
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {-1, "", "no pipe"};
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(pipe_fds[1], 2) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(99);
+    ::close(pipe_fds[0]);
+    prepare();
+    ::_exit(run_from_args(argv));
+  }
+  ::close(pipe_fds[1]);
+  std::string err;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", err};
+}
+
+// A disk that fills after `bytes` bytes of any file written.
+std::function<void()> full_after(rlim_t bytes) {
+  return [bytes] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Run, WriteFailuresLeaveEveryFileAsItWas) {
+  const std::vector<std::string> update_all = {"-u", "--enable-engine-strict"};
+  // Sizes of the new texts, to fill the disk at each of the three writes.
+  std::size_t npmrc_size = 0, package_size = 0;
+  {
+    Project done("npm-v3");
+    ASSERT_EQ(zul(done.path(), update_all).code, 1);
+    npmrc_size = done.read(".npmrc").size();
+    package_size = done.read("package.json").size();
+    ASSERT_LT(npmrc_size, package_size);
+    ASSERT_LT(package_size, done.read("package-lock.json").size());
+  }
+  const auto nothing = [] {};
+  const auto read_only = [](const std::string& name) {
+    return [name](Project& p) {
+      if (!fs::exists(p.path(name))) write(p.path(name), "a=1\n");
+      ::chmod(p.path(name).c_str(), 0444);
+    };
+  };
+  struct Case {
+    std::string name;
+    std::function<void(Project&)> setup;
+    std::function<void()> prepare;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"disk full at .npmrc", [](Project&) {}, full_after(0), "error: failed to write .npmrc: File too large\n"},
+      {"disk full at package.json", [](Project&) {}, full_after(npmrc_size),
+       "error: failed to write package.json: File too large\n"},
+      {"disk full at the lockfile", [](Project&) {}, full_after(package_size),
+       "error: failed to write lockfile: File too large\n"},
+      {"read-only .npmrc", read_only(".npmrc"), nothing, "error: failed to write .npmrc: the file is read-only\n"},
+      {"read-only package.json", read_only("package.json"), nothing,
+       "error: failed to write package.json: the file is read-only\n"},
+      {"read-only lockfile", read_only("package-lock.json"), nothing,
+       "error: failed to write lockfile: the file is read-only\n"},
+      {".npmrc a directory", [](Project& p) { fs::create_directory(p.path(".npmrc")); }, nothing,
+       "error: failed to write .npmrc: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    Project p("npm-v3");
+    c.setup(p);
+    const auto before = entries(p.path());
+    const std::string manifest = p.read("package.json"), lock = p.read("package-lock.json");
+    const auto r = zul_in_child(p.path(), update_all, c.prepare);
+    EXPECT_EQ(r.code, 2) << c.name;
+    EXPECT_THAT(r.err, ::testing::EndsWith(c.error)) << c.name;
+    EXPECT_EQ(entries(p.path()), before) << c.name;  // no temporary file left, no .npmrc made
+    EXPECT_EQ(p.read("package.json"), manifest) << c.name;
+    EXPECT_EQ(p.read("package-lock.json"), lock) << c.name;
+  }
+}
+
+TEST_F(Run, UpdateKeepsLinksAndModesAndNeverWritesThroughPlantedNames) {
   Project p("npm-v3");
-  const std::string lock = p.read("package-lock.json");
-  fs::create_directories(p.path(".npmrc"));
-  auto npmrc = zul(p.path(), {"--enable-engine-strict"});
-  EXPECT_EQ(npmrc.code, 2);
-  EXPECT_EQ(npmrc.err, "error: failed to write .npmrc: Is a directory\n");
-  fs::remove_all(p.path(".npmrc"));
+  // package.json and the lockfile are links into a folder of their own.
+  fs::create_directory(p.path("real"));
+  for (const char* name : {"package.json", "package-lock.json"}) {
+    fs::rename(p.path(name), p.path("real") / name);
+    fs::create_symlink(fs::path("real") / name, p.path(name));
+  }
+  ::chmod(p.path("real/package.json").c_str(), 0600);
+  write(p.path("victim"), "keep");
+  fs::create_symlink("victim", p.path(".package.json.tmp"));
+  fs::create_symlink("victim", p.path(".package-lock.json.tmp"));
+  fs::create_directory(p.path(".npmrc.tmp"));
+  const auto before = entries(p.path());
 
-  // The temporary file cannot be written: the lockfile stays whole.
-  fs::create_directories(p.path(".package-lock.json.tmp"));
-  auto locked = zul(p.path(), {"-u"});
-  EXPECT_EQ(locked.code, 2);
-  EXPECT_THAT(locked.err, ::testing::EndsWith("  ✓ Updated package.json\nerror: failed to write lockfile: Is a directory\n"));
-  EXPECT_EQ(p.read("package-lock.json"), lock);
-  EXPECT_THAT(p.read("package.json"), HasSubstr("\"npm\": \">=9.6.4\""));  // already written stays written
+  ASSERT_EQ(zul(p.path(), {"-u", "--enable-engine-strict"}).code, 1);
+  for (const char* name : {"package.json", "package-lock.json"}) {
+    EXPECT_TRUE(fs::is_symlink(p.path(name))) << name;
+    EXPECT_THAT(p.read(fs::path("real") / name), HasSubstr("\"npm\": \">=9.6.4\"")) << name;
+  }
+  struct stat st {};
+  ::stat(p.path("real/package.json").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(p.read("victim"), "keep");
+  auto after = entries(p.path());
+  std::erase(after, ".npmrc");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(entries(p.path("real")), (std::vector<std::string>{"package-lock.json", "package.json"}));
+}
 
-  Project q("npm-v3");
-  const std::string manifest = q.read("package.json");
-  fs::create_directories(q.path(".package.json.tmp"));
-  auto sorted = zul(q.path(), {"--sort"});
-  EXPECT_EQ(sorted.code, 2);
-  EXPECT_THAT(sorted.err, ::testing::EndsWith("error: failed to write package.json: Is a directory\n"));
-  EXPECT_EQ(q.read("package.json"), manifest);
+TEST_F(Run, StreamsThatCannotBeWritten) {
+  const auto to = [](int fd, const char* file) {
+    return [fd, file] {
+      const int to = ::open(file, O_WRONLY);
+      ::dup2(to, fd);
+    };
+  };
+  const auto closed = [](int fd) { return [fd] { ::close(fd); }; };
+  const auto up_to_date = [](Project& p) { ASSERT_EQ(zul(p.path(), {"-u"}).code, 1); };
+  const auto unsatisfiable = [](Project& p) { write(p.path("package.json"), R"({"engines": {"node": "<18"}})"); };
+  struct Case {
+    std::string name;
+    std::function<void(Project&)> setup;
+    std::vector<std::string> options;
+    std::function<void()> prepare;
+    int code;
+  };
+  const Case cases[] = {
+      // The text report is the run's result: not delivered, the run failed.
+      {"change table", [](Project&) {}, {}, closed(2), 2},
+      {"change table, full", [](Project&) {}, {"-v"}, to(2, "/dev/full"), 2},
+      {"up to date", up_to_date, {}, closed(2), 2},
+      {"unsatisfiable", unsatisfiable, {}, to(2, "/dev/full"), 2},
+      {"JSON report", [](Project&) {}, {"--json"}, to(1, "/dev/full"), 2},
+      // Progress and warnings are dropped.
+      {"JSON with steps and warnings", [](Project&) {}, {"-v", "--json", "--node-policy", "any", "--today", "2026-01-01"},
+       to(2, "/dev/full"), 1},
+      {"quiet", [](Project&) {}, {"-q"}, closed(2), 1},
+  };
+  for (const auto& c : cases) {
+    Project p("npm-v3");
+    c.setup(p);
+    const std::string manifest = p.read("package.json");
+    const auto r = zul_in_child(p.path(), c.options, c.prepare);
+    EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+    EXPECT_EQ(p.read("package.json"), manifest) << c.name;
+  }
+  // Nothing is written by a run whose report was lost.
+  Project p("npm-v3");
+  const std::string manifest = p.read("package.json");
+  EXPECT_EQ(zul_in_child(p.path(), {"-u"}, closed(2)).code, 2);
+  EXPECT_EQ(p.read("package.json"), manifest);
 }
 
 TEST_F(Run, EntryOutcomes) {

@@ -46,17 +46,16 @@ void set_engines_in_lockfile(Value& document, const std::vector<engine::Change>&
   if (Value* root = member(*entries, "")) set_engines_in_json(*root, changes);
 }
 
-std::expected<void, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
-                                               const std::vector<engine::Change>& changes) {
+std::expected<common::StagedFile, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
+                                                             const std::vector<engine::Change>& changes) {
   auto parsed = json::parse(text);
   if (!parsed) return std::unexpected(RunError{parsed.error().message(), {}});
   Value document = json::to_tree(*parsed->root());
   set_engines_in_lockfile(document, changes);
   const std::string rendered = project::render_with_detected_indent(document, text);
-  if (auto written = common::replace_file(path, rendered, ".package-lock.json.tmp", common::Replace::InPlace); !written) {
-    return std::unexpected(os_error("failed to write lockfile", written.error()));
-  }
-  return {};
+  auto staged = common::StagedFile::write(path, rendered);
+  if (!staged) return std::unexpected(os_error("failed to write lockfile", staged.error()));
+  return std::move(*staged);
 }
 
 }  // namespace zul::cli

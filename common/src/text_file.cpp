@@ -1,107 +1,231 @@
 #include "zul/common/text_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string_view>
 
 #include "zul/text/utf8.h"
 
 namespace zul::common {
+
+namespace {
+
+std::unexpected<std::error_code> os_error() { return std::unexpected(std::error_code(errno, std::generic_category())); }
+
+class FileCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "zul-file"; }
+  std::string message(int value) const override {
+    switch (static_cast<FileError>(value)) {
+      case FileError::NotRegular: return "not a regular file";
+      case FileError::TooLarge: return "file larger than 256 MiB";
+      case FileError::NotUtf8: return "not valid UTF-8";
+      case FileError::ReadOnly: return "the file is read-only";
+    }
+    return "unknown file error";
+  }
+};
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+// Temporary files that exist now, for the signal handlers of the command: a
+// fixed table that a handler can walk without locks or allocation.
+struct PendingFile {
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> live{false};  // `path` names a file to remove
+  char path[PATH_MAX];
+};
+PendingFile pending_files[16];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+int claim_slot() {
+  for (int i = 0; i < static_cast<int>(std::size(pending_files)); ++i) {
+    if (!pending_files[i].claimed.exchange(true)) return i;
+  }
+  return -1;  // more at once than any run makes: the file is only not covered by the handlers
+}
+
+void release_slot(int slot) {
+  if (slot < 0) return;
+  pending_files[slot].live = false;
+  pending_files[slot].claimed = false;
+}
+
+// A name that no other run picks at the same moment; one that is taken
+// anyway (or planted) is refused by the exclusive creation and another is tried.
+std::string fresh_suffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t x = (std::uint64_t{static_cast<std::uint32_t>(::getpid())} << 32) ^
+                    static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  char out[17];
+  std::snprintf(out, sizeof out, "%012llx", static_cast<unsigned long long>((x ^ (x >> 31)) & 0xFFFFFFFFFFFFull));
+  return out;
+}
+
+}  // namespace
+
+const std::error_category& file_category() {
+  static const FileCategory category;
+  return category;
+}
 
 std::expected<std::string, std::error_code> read_text_file(const std::filesystem::path& path) {
   return read_text_file_at(AT_FDCWD, path.c_str());
 }
 
 std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path) {
-  const auto os_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
-  const int fd = ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  const int fd = ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return os_error();
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
+  const FdCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return os_error();
+  if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileError::NotRegular));
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
 
-  // Read straight into the text, which grows as needed (without clearing
-  // what the reads overwrite): most files are read whole by the first call,
-  // so their size is asked only when it does not suffice, and a large file
-  // then takes one allocation instead of a copy per doubling.
+  // One read asking for a byte more than the size: a short read is the end
+  // of the file. Only a file that grew since (or that tells no size, as some
+  // system files do) fills the buffer and takes more reads, up to the cap.
   std::string text;
   std::size_t length = 0;
+  std::size_t want = size + 1;
   for (;;) {
     if (length == text.size()) {
-      std::size_t grown = length == 0 ? std::size_t{16} << 10 : 2 * length;
-      struct stat info {};
-      if (length != 0 && ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) >= grown) {
-        grown = static_cast<std::size_t>(info.st_size) + 1;  // + 1: the read that sees the end
-      }
-      text.resize_and_overwrite(grown, [](char*, std::size_t size) { return size; });
+      if (length > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
+      text.resize_and_overwrite(std::min(want, kMaxTextFileSize + 1), [](char*, std::size_t n) { return n; });
+      want = std::max(2 * text.size(), std::size_t{16} << 10);
     }
     const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error();
     }
-    if (n == 0) break;
     length += static_cast<std::size_t>(n);
+    if (length < text.size()) break;
   }
   text.resize(length);
-  if (!text::is_utf8(text)) return std::unexpected(std::make_error_code(std::errc::illegal_byte_sequence));
+  if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
   return text;
 }
 
-std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view text,
-                                                  std::string_view temp_name, Replace how) {
-  const auto os_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
+std::expected<StagedFile, std::error_code> StagedFile::write(const std::filesystem::path& path, std::string_view text) {
   std::filesystem::path target = path;
-  std::optional<mode_t> mode;
-  if (how == Replace::InPlace) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-      // A dangling link cannot be followed; the link itself is replaced then.
-      if (auto resolved = std::filesystem::canonical(path, ec); !ec) target = std::move(resolved);
-    }
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    if (auto resolved = std::filesystem::canonical(path, ec); !ec) target = std::move(resolved);
   }
-  const std::filesystem::path parent = target.parent_path();
-  const std::filesystem::path temp = (parent.empty() ? std::filesystem::path(".") : parent) / temp_name;
+  std::optional<struct stat> old;
+  if (struct stat info {}; ::stat(target.c_str(), &info) == 0) {
+    old = info;
+  } else if (errno != ENOENT) {
+    return os_error();
+  }
+  if (old) {
+    // A write in place would not go through either; a rename would, and
+    // would silently put a writable file where a protected one was.
+    if ((old->st_mode & 0222) == 0) return std::unexpected(make_error_code(FileError::ReadOnly));
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os_error();
+  }
 
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return os_error();
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+  const std::filesystem::path parent = target.parent_path();
+  const std::string prefix = "." + target.filename().native() + ".";
+  const int slot = claim_slot();
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = (parent.empty() ? std::filesystem::path(".") : parent) / (prefix + fresh_suffix() + ".tmp");
+    // Published before it exists: a signal between the creation and the
+    // publishing would leave it behind.
+    const bool covered = slot >= 0 && temp.native().size() < PATH_MAX;
+    if (covered) {
+      std::memcpy(pending_files[slot].path, temp.c_str(), temp.native().size() + 1);
+      pending_files[slot].live = true;
+    }
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? old->st_mode & 0777 : 0666);
+    if (fd < 0) {
+      const int error = errno;
+      if (covered) pending_files[slot].live = false;
+      if (error != EEXIST || attempt == 100) {
+        release_slot(slot);
+        return std::unexpected(std::error_code(error, std::generic_category()));
+      }
+    }
+  }
+  StagedFile staged(std::move(target), std::move(temp), slot);
+  const auto fail = [&] {
+    const auto error = os_error();
+    ::close(fd);
+    return error;
+  };
+  if (old) {
+    // The owner first: changing it clears the set-user and set-group bits.
+    if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) (void)::fchown(fd, old->st_uid, old->st_gid);
+    if (::fchmod(fd, old->st_mode & 07777) != 0) return fail();
+  }
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      const auto error = os_error();
-      ::close(fd);
-      return error;
+      return fail();
     }
-    written += static_cast<std::size_t>(n);
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (mode && ::fchmod(fd, *mode) != 0) {
-    const auto error = os_error();
-    ::close(fd);
-    return error;
-  }
-  // A full disk may only show when the data reaches it: flush before the
-  // rename makes the new text the file.
-  if (::fsync(fd) != 0) {
-    const auto error = os_error();
-    ::close(fd);
-    return error;
-  }
+  // A full disk may only show when the data reaches it.
+  if (::fsync(fd) != 0) return fail();
   if (::close(fd) != 0) return os_error();
-  if (::rename(temp.c_str(), target.c_str()) != 0) return os_error();
+  return staged;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), slot_(other.slot_) {
+  other.temp_.clear();
+  other.slot_ = -1;
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::discard() noexcept {
+  if (temp_.empty()) return;
+  ::unlink(temp_.c_str());
+  temp_.clear();
+  release_slot(slot_);
+  slot_ = -1;
+}
+
+std::expected<void, std::error_code> StagedFile::commit() && {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const auto error = os_error();
+    discard();
+    return error;
+  }
+  temp_.clear();
+  release_slot(slot_);
+  slot_ = -1;
   return {};
+}
+
+void remove_pending_temporary_files() noexcept {
+  for (auto& file : pending_files) {
+    if (file.live.load()) ::unlink(file.path);
+  }
 }
 
 }  // namespace zul::common

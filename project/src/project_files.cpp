@@ -25,17 +25,18 @@ std::expected<PackageJsonFile, ProjectError> load_package_json(const fs::path& p
   return std::move(*file);
 }
 
-std::expected<void, std::error_code> write_package_json(const PackageJsonFile& file, bool sort) {
+std::expected<common::StagedFile, std::error_code> write_package_json(const PackageJsonFile& file, bool sort) {
   const std::string text = sort ? render_sorted_package(file.document)
                                 : json::render_pretty(file.document, file.indent, json::ExponentSign::Bare);
-  return common::replace_file(file.path, text, ".package.json.tmp", common::Replace::Fresh);
+  return common::StagedFile::write(file.path, text);
 }
 
 std::string render_with_detected_indent(const json::tree::Value& value, std::string_view text) {
   return json::render_pretty(value, json::detect_indent(text), json::ExponentSign::Bare);
 }
 
-std::expected<bool, std::error_code> ensure_npmrc_line(const fs::path& directory, std::string_view line) {
+std::expected<std::optional<common::StagedFile>, std::error_code> ensure_npmrc_line(const fs::path& directory,
+                                                                                   std::string_view line) {
   const fs::path path = directory / ".npmrc";
   std::string text;
   if (auto read = common::read_text_file(path)) {
@@ -43,15 +44,13 @@ std::expected<bool, std::error_code> ensure_npmrc_line(const fs::path& directory
   } else if (read.error() != std::errc::no_such_file_or_directory) {
     return std::unexpected(read.error());
   }
-  if (text.find(line) != std::string::npos) return false;
+  if (text.find(line) != std::string::npos) return std::nullopt;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text += line;
   text += '\n';
-  // Through a temporary file, so that a failed write cannot truncate it.
-  if (auto written = common::replace_file(path, text, ".npmrc.tmp", common::Replace::InPlace); !written) {
-    return std::unexpected(written.error());
-  }
-  return true;
+  auto staged = common::StagedFile::write(path, text);
+  if (!staged) return std::unexpected(staged.error());
+  return std::move(*staged);
 }
 
 }  // namespace zul::project

@@ -64,7 +64,7 @@ TEST_F(ProjectFiles, PackageJsonIsWrittenBackInItsOwnIndentation) {
     const fs::path path = write("package.json", c.text);
     auto file = load_package_json(path);
     ASSERT_TRUE(file.has_value()) << c.name << ": " << file.error().message();
-    ASSERT_TRUE(write_package_json(*file, false).has_value()) << c.name;
+    ASSERT_TRUE(write_package_json(*file, false).value().commit().has_value()) << c.name;
     EXPECT_EQ(read("package.json"), c.written) << c.name;
   }
 }
@@ -74,7 +74,7 @@ TEST_F(ProjectFiles, SortedPackageJsonUsesTwoSpacesWhateverTheIndentation) {
   auto file = load_package_json(path);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->indent, "\t");
-  ASSERT_TRUE(write_package_json(*file, true).has_value());
+  ASSERT_TRUE(write_package_json(*file, true).value().commit().has_value());
   EXPECT_EQ(read("package.json"), "{\n  \"name\": \"a\",\n  \"version\": \"1\",\n  \"big\": 1e+16\n}\n");
 }
 
@@ -103,17 +103,19 @@ TEST_F(ProjectFiles, LoadFailuresNameTheirCause) {
   EXPECT_TRUE(load_package_json(missing).error().message().starts_with("failed to parse package.json: "));
 }
 
-TEST_F(ProjectFiles, FailedWriteLeavesPackageJsonAsItWas) {
+TEST_F(ProjectFiles, PackageJsonChangesOnlyWhenCommitted) {
   const std::string original = "{\n  \"name\": \"a\"\n}";
   const fs::path path = write("package.json", original);
   auto file = load_package_json(path);
   ASSERT_TRUE(file.has_value());
-  // The temporary file cannot be created: a directory holds its name (this
-  // fails for root too, unlike a read-only folder).
-  fs::create_directory(dir_ / ".package.json.tmp");
-  EXPECT_FALSE(write_package_json(*file, false).has_value());
-  EXPECT_FALSE(write_package_json(*file, true).has_value());
-  EXPECT_EQ(read("package.json"), original);
+  for (bool sort : {false, true}) {
+    auto staged = write_package_json(*file, sort);
+    ASSERT_TRUE(staged.has_value());
+    EXPECT_EQ(read("package.json"), original);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(write_package_json(*file, false).error(), common::FileError::ReadOnly);
 }
 
 TEST_F(ProjectFiles, RenderFollowsTheIndentationOfTheTextAsRead) {
@@ -143,9 +145,10 @@ TEST_F(ProjectFiles, NpmrcGainsTheLineOnlyWhenMissing) {
   for (const Case& c : cases) {
     fs::remove(dir_ / ".npmrc");
     if (c.before) write(".npmrc", *c.before);
-    const auto changed = ensure_npmrc_line(dir_, line);
-    ASSERT_TRUE(changed.has_value()) << c.after;
-    EXPECT_EQ(*changed, c.changed) << c.after;
+    auto staged = ensure_npmrc_line(dir_, line);
+    ASSERT_TRUE(staged.has_value()) << c.after;
+    EXPECT_EQ(staged->has_value(), c.changed) << c.after;
+    if (*staged) ASSERT_TRUE(std::move(**staged).commit().has_value());
     EXPECT_EQ(read(".npmrc"), c.after);
   }
 }
@@ -163,7 +166,7 @@ TEST_F(ProjectFiles, NpmrcThatCannotBeReadIsLeftAlone) {
 TEST_F(ProjectFiles, NpmrcKeepsItsPermissions) {
   const fs::path path = write(".npmrc", "a=1\n");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(ensure_npmrc_line(dir_, "engine-strict=true").has_value());
+  ASSERT_TRUE(ensure_npmrc_line(dir_, "engine-strict=true").value().value().commit().has_value());
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(read(".npmrc"), "a=1\nengine-strict=true\n");
 }
@@ -172,7 +175,7 @@ TEST_F(ProjectFiles, NpmrcThatIsALinkIsWrittenThroughIt) {
   // A shared settings file linked into the project stays linked.
   const fs::path shared = write("shared-npmrc", "a=1\n");
   fs::create_symlink("shared-npmrc", dir_ / ".npmrc");
-  ASSERT_TRUE(ensure_npmrc_line(dir_, "engine-strict=true").has_value());
+  ASSERT_TRUE(ensure_npmrc_line(dir_, "engine-strict=true").value().value().commit().has_value());
   EXPECT_TRUE(fs::is_symlink(dir_ / ".npmrc"));
   EXPECT_EQ(read("shared-npmrc"), "a=1\nengine-strict=true\n");
 }

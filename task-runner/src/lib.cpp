@@ -25,16 +25,8 @@ constexpr std::size_t kFrameCount = kFrames.size() / kFrameBytes;
 constexpr auto kTick = std::chrono::milliseconds(80);
 constexpr auto kMinRedrawGap = std::chrono::milliseconds(50);  // at most 20 redraws a second
 
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;  // progress output is best effort
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Progress output is best effort: a line that cannot be written is dropped.
+void write_all(int fd, std::string_view text) { (void)term::write_all(fd, text); }
 
 // Terminal rows that a drawn line takes: a line wider than the terminal
 // wraps, and the redraw has to climb over every row of it.

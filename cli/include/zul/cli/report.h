@@ -2,7 +2,10 @@
 // What a run reports: the text lines on standard error and the JSON
 // document of --json.
 
+#include <expected>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "zul/cli/args.h"
@@ -12,21 +15,28 @@
 
 namespace zul::cli {
 
+// The text report goes to standard error; a part of it that cannot be
+// written is the stream's error, and the run fails with it. A warning line
+// that cannot be written is dropped.
+using Printed = std::expected<void, std::error_code>;
+Printed print_report(std::string_view text);
+void print_warning(std::string_view line);
+
 // One "warning:" line per end-of-life major, unless `quiet` or `allow_eol`.
 void print_eol_warnings(bool quiet, bool allow_eol, const std::vector<engine::EolWarning>& warnings);
 
 // The "--node-policy=... unsatisfiable" line and the dropped disjuncts, unless `quiet`.
-void print_policy_unsatisfiable(bool quiet, const engine::PolicyResult& result);
+Printed print_policy_unsatisfiable(bool quiet, const engine::PolicyResult& result);
 
-void print_up_to_date();
+Printed print_up_to_date();
 
 // The changes as a borderless table aligned by display width.
 std::string change_table(const std::vector<engine::Change>& changes);
-void print_change_table(const std::vector<engine::Change>& changes);
+Printed print_change_table(const std::vector<engine::Change>& changes);
 
 // The command line that would write the changes: zul [-v] [-d] [-e LIST] -u.
 std::string upgrade_command(const Args& args);
-void print_upgrade_suggestion(const Args& args);
+Printed print_upgrade_suggestion(const Args& args);
 
 // The four parts of the JSON report and the report itself (two spaces per
 // level, one line feed at the end).
@@ -35,6 +45,8 @@ json::tree::Value changes_json(const std::vector<engine::Change>& changes);
 json::tree::Value lifecycle_json(const engine::PolicyResult& result);
 json::tree::Value npm_bump_json(const std::optional<engine::NpmBump>& bump);
 std::string json_report(const engine::PolicyResult& result);
+// The JSON report on standard output.
+Printed print_json_report(const engine::PolicyResult& result);
 
 // RFC 3339 in UTC: seconds, a fraction of 3, 6 or 9 digits only when needed, "Z".
 std::string format_rfc3339(lifecycle::DateTime at);

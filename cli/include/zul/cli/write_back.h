@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zul/cli/error.h"
+#include "zul/common/text_file.h"
 #include "zul/engine/compute.h"
 #include "zul/json/tree.h"
 
@@ -21,9 +22,9 @@ void set_engines_in_json(json::tree::Value& value, const std::vector<engine::Cha
 void set_engines_in_lockfile(json::tree::Value& document, const std::vector<engine::Change>& changes);
 
 // Parses `text` (the lockfile as the run read it) again, sets the changes
-// in its root entry and replaces the file with the result in the text's own
-// indentation, through a temporary file, keeping its permission bits.
-std::expected<void, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
-                                               const std::vector<engine::Change>& changes);
+// in its root entry and stages the result in the text's own indentation as
+// the replacement of the file at `path`.
+std::expected<common::StagedFile, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
+                                                             const std::vector<engine::Change>& changes);
 
 }  // namespace zul::cli

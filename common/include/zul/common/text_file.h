@@ -1,38 +1,75 @@
 #pragma once
-// Reading a whole file as UTF-8 text and replacing one whole, failures as
-// the operating system's error.
+// Reading a whole file as UTF-8 text and replacing whole files, failures as
+// the operating system's error or one of the errors below.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace zul::common {
 
-// The file's bytes, or the error of opening or reading it; bytes that are
-// not UTF-8 fail with std::errc::illegal_byte_sequence.
+// The largest file that is read: more than any project file needs, and what
+// the JSON reader takes.
+inline constexpr std::size_t kMaxTextFileSize = std::size_t{1} << 28;
+
+enum class FileError {
+  NotRegular = 1,  // a FIFO, a device, a socket (once links are followed)
+  TooLarge,        // larger than kMaxTextFileSize
+  NotUtf8,
+  ReadOnly,  // a file to replace that has no write permission at all
+};
+const std::error_category& file_category();
+inline std::error_code make_error_code(FileError e) { return {static_cast<int>(e), file_category()}; }
+
+// The file's bytes, or the error of opening or reading it. Only a regular
+// file is read (a directory fails as the system's "is a directory"); opening
+// never blocks, so a FIFO fails at once.
 std::expected<std::string, std::error_code> read_text_file(const std::filesystem::path& path);
 // The same for a path relative to an open directory (a walk reads many files
 // without the system resolving their whole paths again).
 std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path);
 
-// How a replaced file relates to the one it stands in for.
-enum class Replace {
-  // A new file: the permissions of a newly created file; a symbolic link at
-  // the path is itself replaced.
-  Fresh,
-  // Stands in for writing the file in place: the permission bits of the old
-  // file are kept, and a symbolic link at the path is followed, so that the
-  // file it names is the one replaced and the link stays.
-  InPlace,
+// The new text of one file, written and flushed to a temporary file beside
+// it; `commit` renames it over the file. So several files can be made ready
+// before the first of them changes, and a failure before the renames leaves
+// every file as it was. The temporary file has a fresh name, is created
+// exclusively and never through a link; it is removed unless committed.
+//
+// The replacement stands in for writing the file in place: a symbolic link at
+// the path is followed (the file it names is replaced, the link stays; a
+// dangling link is itself replaced), the permission bits and, where the
+// system allows it, the owner of the old file are kept, and a file that
+// cannot be written, or that has no write permission for anyone, is refused.
+class StagedFile {
+ public:
+  static std::expected<StagedFile, std::error_code> write(const std::filesystem::path& path, std::string_view text);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile();
+
+  std::expected<void, std::error_code> commit() &&;
+
+ private:
+  StagedFile(std::filesystem::path target, std::filesystem::path temp, int slot)
+      : target_(std::move(target)), temp_(std::move(temp)), slot_(slot) {}
+  void discard() noexcept;
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;  // empty once committed or removed
+  int slot_;                    // its entry in the table of pending files, or -1 when the table was full
 };
 
-// Writes `text` to the file `temp_name` beside the file to replace (created or
-// truncated), flushes it to disk, then renames it over that file, so that a
-// failure leaves the old file as it was; the temporary file is then left
-// behind.
-std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view text,
-                                                  std::string_view temp_name, Replace how);
+// Removes every temporary file that is neither committed nor removed yet.
+// Async-signal-safe: for the native command's handlers of SIGINT and SIGTERM
+// (a library host keeps its own signal handling).
+void remove_pending_temporary_files() noexcept;
 
 }  // namespace zul::common
+
+template <>
+struct std::is_error_code_enum<zul::common::FileError> : std::true_type {};

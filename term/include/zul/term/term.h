@@ -1,10 +1,11 @@
 #pragma once
 // Terminal helpers of the command: whether styles may be emitted, styled
-// labels, and the display width of UTF-8 text.
+// labels, the display width of UTF-8 text, and writing to a stream.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <fmt/color.h>
 
@@ -35,5 +36,10 @@ inline fmt::text_style dim() { return fmt::emphasis::faint; }
 // characters take none, East Asian wide and emoji characters two, every
 // other character one. Bytes that are not valid UTF-8 count one each.
 std::size_t display_width(std::string_view text);
+
+// Writes the whole of `text` to the file descriptor `fd` (unbuffered, so
+// nothing is left behind for a host process to flush); the error of the write
+// that failed, or none. Never throws: a closed or full stream is a value.
+std::error_code write_all(int fd, std::string_view text);
 
 }  // namespace zul::term
