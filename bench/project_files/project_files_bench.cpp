@@ -89,7 +89,8 @@ void edit_and_write(benchmark::State& state, bool sort) {
                     engines.end());
       engines.push_back({"npm", {std::string(">=9")}});
     }
-    if (!project::write_package_json(file, sort)) state.SkipWithError("write failed");
+    auto staged = project::write_package_json(file, sort);
+    if (!staged || !std::move(*staged).commit()) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(project().text().size()));
 }
