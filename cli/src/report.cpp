@@ -28,11 +28,15 @@ std::string_view trim_spaces(std::string_view s) {
 
 }  // namespace
 
-void print_eol_warnings(bool quiet, bool allow_eol, const std::vector<engine::EolWarning>& warnings) {
-  if (quiet || allow_eol) return;
+void print_warning(const task_runner::TaskRunner& runner, std::string_view message) {
+  runner.write_line(fmt::format("  {} {}\n", term::paint("warning:", term::bold_yellow()), message));
+}
+
+void print_eol_warnings(const task_runner::TaskRunner& runner, bool allow_eol,
+                        const std::vector<engine::EolWarning>& warnings) {
+  if (allow_eol) return;
   for (const auto& w : warnings) {
-    fmt::print(stderr, "  {} node {} reached end-of-life on {}\n", term::paint("warning:", term::bold_yellow()),
-               w.major, lifecycle::format_date(w.since));
+    print_warning(runner, fmt::format("node {} reached end-of-life on {}", w.major, lifecycle::format_date(w.since)));
   }
 }
 

@@ -110,9 +110,11 @@ TEST(Report, TextLines) {
   result.unsatisfiable = true;
   result.dropped_disjuncts = {"^16.0.0", "^18.0.0"};
   ::testing::internal::CaptureStderr();
-  print_eol_warnings(false, false, {{16, 2023y / September / 11}, {18, 2025y / April / 30}});
-  print_eol_warnings(false, true, {{16, 2023y / September / 11}});
-  print_eol_warnings(true, false, {{16, 2023y / September / 11}});
+  const task_runner::TaskRunner shown(task_runner::OutputMode::Plain);
+  const task_runner::TaskRunner silent(task_runner::OutputMode::Silent);
+  print_eol_warnings(shown, false, {{16, 2023y / September / 11}, {18, 2025y / April / 30}});
+  print_eol_warnings(shown, true, {{16, 2023y / September / 11}});
+  print_eol_warnings(silent, false, {{16, 2023y / September / 11}});
   print_policy_unsatisfiable(false, result);
   print_policy_unsatisfiable(true, result);
   print_up_to_date();
@@ -140,7 +142,7 @@ TEST(WriteBack, EnginesSetInPlaceOrAppended) {
       {R"({"name":"a"})", R"({"name": "a","engines": {"node": ">=20.0.0","npm": ">=9"}})"},
       {R"({"engines":{"node":">=12","pnpm":">=8"},"x":1})",
        R"({"engines": {"node": ">=20.0.0","pnpm": ">=8","npm": ">=9"},"x": 1})"},
-      {R"({"engines":null})", R"({"engines": null})"},
+      {R"({"engines":null,"x":1})", R"({"engines": {"node": ">=20.0.0","npm": ">=9"},"x": 1})"},
       {R"({"engines":[">=12"]})", R"({"engines": [">=12"]})"},
       {R"([1])", R"([1])"},
   };

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const fs::path kTestdata = ZUL_TESTDATA_DIR;
@@ -143,6 +144,24 @@ TEST_F(Run, UpdateWritesPackageJsonAndTheNpmLockfile) {
   auto again = zul(p.path(), {"-u"});
   EXPECT_EQ(again.code, 0);
   EXPECT_EQ(again.err, std::string(kSteps) + "\n  All computed engines range constraints are up-to-date :)\n");
+}
+
+TEST_F(Run, UpdateReplacesANullEnginesValue) {
+  Project p("npm-v3");
+  write(p.path("package.json"), "{\n  \"name\": \"example-app\",\n  \"engines\": null,\n  \"private\": true\n}\n");
+  ASSERT_EQ(zul(p.path(), {"-u"}).code, 1);
+  // Written in the place of the null, as the lockfile's root entry is.
+  const std::string engines = R"("engines": {
+    "node": "^20.0.0 || ^22.0.0 || >=24.0.0",
+    "npm": ">=9.6.4",
+    "yarn": ">=1.22.0"
+  },
+  "private": true)";
+  EXPECT_THAT(p.read("package.json"), HasSubstr(engines));
+  EXPECT_THAT(p.read("package-lock.json"), HasSubstr(R"("node": "^20.0.0 || ^22.0.0 || >=24.0.0",
+        "pnpm": ">=8",
+        "npm": ">=9.6.4",)"));
+  EXPECT_EQ(zul(p.path(), {}).code, 0);
 }
 
 TEST_F(Run, UpdateKeepsIndentationPermissionsAndLeavesOtherLockfilesAlone) {
@@ -285,22 +304,59 @@ TEST_F(Run, QuietPrintsNothing) {
 
 TEST_F(Run, EngineStrict) {
   Project p("npm-v3");
-  auto first = zul(p.path(), {"--enable-engine-strict", "-v", "-e", "nodes"});
+  auto first = zul(p.path(), {"--enable-engine-strict", "-v"});
   EXPECT_THAT(first.err, StartsWith("  Enabling engine-strict in .npmrc...\n  Enabled engine-strict in .npmrc\n"));
   EXPECT_EQ(p.read(".npmrc"), "engine-strict=true\n");
   auto second = zul(p.path(), {"--enable-engine-strict"});
   EXPECT_THAT(second.err, StartsWith("  ⊘ Enabling engine-strict in .npmrc [skipped: already enabled]\n"));
 }
 
-TEST_F(Run, EngineFilter) {
-  Project p("npm-v3");
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      // Names match exactly: " npm" is no engine, and no engine at all means every one.
-      {{"-e", "node, npm"}, "    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n\n  Run zul -e node, npm -u"},
-      {{"-e", "Node,x"}, "    yarn  *     →  >=1.22.0\n\n  Run zul -e Node,x -u"},
-      {{"-e", "yarn", "-e", "npm"}, "    yarn  *  →  >=1.22.0\n    npm   *  →  >=7.0.0\n"},
+TEST_F(Run, EngineTexts) {
+  constexpr std::string_view kNode = "    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n";
+  struct Case {
+    std::vector<std::string> options;
+    int code;
+    std::string err;  // a part of standard error
+    std::vector<std::string> written, not_written;  // engine keys of package.json afterwards
   };
-  for (const auto& [options, expected] : cases) EXPECT_THAT(zul(p.path(), options).err, HasSubstr(expected));
+  const Case cases[] = {
+      // Blanks around a name go; each engine counts once, where it comes first.
+      {{"-e", "node, npm", "-u"}, 1, std::string(kNode) + "    npm   *     →  >=9.6.4\n  ✓ Updated package.json",
+       {R"("node": "^20.0.0)", R"("npm": ">=9.6.4")"}, {"yarn"}},
+      {{"-e", "node,node", "-u"}, 1, std::string(kNode) + "  ✓ Updated package.json", {R"("node": "^20.0.0)"},
+       {"npm", "yarn"}},
+      {{"-e", "yarn", "-e", " npm,yarn", "-u"}, 1, "    yarn  *  →  >=1.22.0\n    npm   *  →  >=7.0.0\n",
+       {R"("yarn": ">=1.22.0")", R"("npm": ">=7.0.0")"}, {}},
+      // An unknown name is a usage error: nothing runs, nothing is written.
+      {{"-e", "nod", "-u"}, 2,
+       "error: invalid value 'nod' for '--engines <ENGINES>'\n  [possible values: node, npm, yarn]\n",
+       {R"("node": ">=12")"}, {"npm", "yarn"}},
+      {{"-e", "node, ,npm", "-u"}, 2, "error: invalid value '' for '--engines <ENGINES>'\n", {R"("node": ">=12")"},
+       {"npm"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    Project p("npm-v3");
+    auto r = zul(p.path(), c.options);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+    const std::string manifest = p.read("package.json");
+    for (const auto& text : c.written) EXPECT_THAT(manifest, HasSubstr(text));
+    for (const auto& key : c.not_written) EXPECT_THAT(manifest, Not(HasSubstr("\"" + key + "\"")));
+  }
+  // The JSON report agrees with itself: one result for node, one change.
+  Project p("npm-v3");
+  auto json = zul(p.path(), {"-e", "node,node", "--json"});
+  EXPECT_THAT(json.out, HasSubstr(R"("computed": {
+    "node": "^20.0.0 || ^22.0.0 || >=24.0.0"
+  },
+  "changes": [
+    {
+      "engine": "node",
+      "from": ">=12",
+      "to": "^20.0.0 || ^22.0.0 || >=24.0.0"
+    }
+  ],)"));
 }
 
 TEST_F(Run, ReleaseDataSources) {
@@ -321,6 +377,25 @@ TEST_F(Run, ReleaseDataSources) {
             "2025-06-01T00:00:00Z");
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   EXPECT_EQ(fetched_at({"--json", "--today", "2025-06-01"}), "2030-01-02T03:04:05Z");
+
+  // A cached copy older than the built-in table is ignored, majors and all
+  // (here one whose 20.0.0 shipped another npm): the report is that of an
+  // empty cache folder. As new as the built-in table, the same copy counts.
+  const fs::path stale = p.path("stale-cache"), fresh = p.path("fresh-cache"), empty = p.path("empty-cache");
+  for (const auto& folder : {stale, fresh, empty}) fs::create_directories(folder);
+  std::string other_npm = slurp(kTable);
+  for (auto at = other_npm.find("9.6.4"); at != std::string::npos; at = other_npm.find("9.6.4")) {
+    other_npm.replace(at, 5, "9.1.0");
+  }
+  write(stale / "node-versions.json", other_npm);
+  other_npm.replace(other_npm.find("2025-06-01T00:00:00Z"), 20, "2099-01-01T00:00:00Z");
+  write(fresh / "node-versions.json", other_npm);
+  auto report = [&](const fs::path& folder) {
+    return zul(p.path(), {"--json", "--today", "2025-06-01", "--cache-dir", folder.string()}, false).out;
+  };
+  EXPECT_EQ(report(stale), report(empty));
+  EXPECT_THAT(report(fresh), HasSubstr(R"("npm": ">=9.1",)"));
+  EXPECT_THAT(report(empty), Not(HasSubstr(R"("npm": ">=9.1",)")));
 }
 
 TEST_F(Run, StaleReleaseData) {
@@ -333,12 +408,12 @@ TEST_F(Run, StaleReleaseData) {
   auto json = stale({"--json", "-u"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out, "");
-  EXPECT_EQ(json.err, std::string(kSteps) +
-                          "\n  error: lifecycle data is 11 days old (max 10). Run `zul --refresh` to update.\n");
+  const std::string hint = "give a newer node-versions.json with --node-data or put one in " +
+                           (fs::path(::testing::TempDir()) / "zul-no-cache" / "mevo").string() + "\n";
+  EXPECT_EQ(json.err, std::string(kSteps) + "\n  error: lifecycle data is 11 days old (max 10); " + hint);
   auto warned = stale({"-e", "yarn"});
-  EXPECT_THAT(warned.err, HasSubstr(std::string(kSteps) +
-                                    "  warning: lifecycle data is 11 days old. Consider running `zul --refresh`.\n"
-                                    "    yarn"));
+  EXPECT_THAT(warned.err,
+              HasSubstr(std::string(kSteps) + "  warning: lifecycle data is 11 days old; " + hint + "    yarn"));
   EXPECT_EQ(stale({"-q", "-u"}).err, "");
   EXPECT_THAT(p.read("package.json"), HasSubstr("\"node\": \">=12\""));
   ::unsetenv("MEVO_ZUL_MAX_DATA_AGE_DAYS");
@@ -347,13 +422,14 @@ TEST_F(Run, StaleReleaseData) {
 TEST_F(Run, RefreshFailsItsStepAndTheRunGoesOn) {
   Project p("npm-v3");
   // (--debug stays out of these tests: its subscriber would stay for the whole process.)
-  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn"});
+  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn", "--cache-dir", "data folder"});
   EXPECT_EQ(r.code, 1);
+  // The warning points at what gives newer data in this build.
   EXPECT_THAT(r.err, HasSubstr("  Computing engine constraints...\n"
                                "  Refreshing lifecycle cache...\n"
                                "  ✗ Refreshing lifecycle cache\n"
-                               "  warning: --refresh requires the `refresh` feature; use a released `zul` binary or "
-                               "rebuild with -DZUL_REFRESH=ON\n"
+                               "  warning: --refresh is not available in this build; give a newer "
+                               "node-versions.json with --node-data or put one in data folder\n"
                                "  Computed engine constraints\n"
                                "    yarn  *  →  >=1.22.0\n"));
 }
@@ -386,12 +462,15 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
   fs::create_directories(nowhere);
   const Case cases[] = {
       {nowhere, {}, "  ✗ Detecting lockfile\n", "error: no lockfile found starting from " + nowhere.string() + "\n"},
+      // Each cause once, also where the message names it already.
       {empty, {}, "  ✗ Reading package.json\n",
-       "error: failed to read " + (empty / "package.json").string() +
-           ": No such file or directory: No such file or directory\n"},
-      {broken, {}, "  ✗ Reading package.json\n", "error: failed to parse package.json: "},
+       "error: failed to read " + (empty / "package.json").string() + ": No such file or directory\n"},
+      {broken, {}, "  ✗ Reading package.json\n",
+       "error: failed to parse package.json: invalid type: integer `5`, expected a map at line 1 column 13\n"},
       {unreadable, {}, "  ✓ Read package.json\n", "error: failed to read lockfile: Is a directory\n"},
-      {lonely, {}, "  ✗ Parsing lockfile\n", "error: "},
+      {lonely, {}, "  ✗ Parsing lockfile\n",
+       "error: invalid YAML: did not find expected node content (while parsing a flow node from line 3 column 1) "
+       "at line 3 column 1\n"},
       {yarn.path(), {}, "  ✗ Scanning node_modules\n",
        "error: node_modules directory not found at " + (yarn.path("node_modules")).string() + "\n"},
       {p.path(), {"--today", "2025-6-1x"}, "  ✓ Parsed lockfile\n",

@@ -1,5 +1,6 @@
 #include "zul/engine/compute.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <unordered_set>
@@ -131,9 +132,13 @@ std::optional<std::string> engine_range_of_package(const common::Engines& engine
 
 ComputeResult compute_engine_ranges(const ComputeInput& input) {
   static const common::Engines::Map kNoEngines;
-  const std::span<const Engine> engines =
-      input.engines.empty() ? std::span<const Engine>(kAllEngines) : std::span<const Engine>(input.engines);
   const common::Engines::Map& root = input.root_engines ? *input.root_engines : kNoEngines;
+  // Each engine once, where it is first listed: a second, separate result
+  // for one engine would leave `changes` and `computed` at odds.
+  std::vector<Engine> engines;
+  for (const Engine e : input.engines.empty() ? std::span<const Engine>(kAllEngines) : std::span(input.engines)) {
+    if (std::find(engines.begin(), engines.end(), e) == engines.end()) engines.push_back(e);
+  }
 
   ComputeResult result;
   std::string scratch;

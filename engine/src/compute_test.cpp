@@ -106,15 +106,15 @@ TEST(ComputeEngineRanges, Scenarios) {
   }
 }
 
-TEST(ComputeEngineRanges, EngineListedTwiceIsComputedTwice) {
-  const Engines e = map({{"npm", ">=8"}});
+TEST(ComputeEngineRanges, EngineListedTwiceCountsOnceWhereItComesFirst) {
+  const Engines e = map({{"npm", ">=8"}, {"node", ">=18"}});
   ComputeInput input;
   input.package_engines = {{"a", &e}};
-  input.engines = {Engine::Npm, Engine::Npm};
+  input.engines = {Engine::Npm, Engine::Node, Engine::Npm};
   const auto result = zul::engine::compute_engine_ranges(input);
-  EXPECT_EQ(result.computed.size(), 1u);
+  EXPECT_EQ(result.computed.size(), 2u);
   EXPECT_EQ(result.computed.at(Engine::Npm), ">=8.0.0");
-  const std::vector<Change> expected = {{Engine::Npm, "*", ">=8.0.0"}, {Engine::Npm, "*", ">=8.0.0"}};
+  const std::vector<Change> expected = {{Engine::Npm, "*", ">=8.0.0"}, {Engine::Node, "*", ">=18.0.0"}};
   EXPECT_EQ(result.changes, expected);
 }
 

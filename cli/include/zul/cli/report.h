@@ -9,11 +9,18 @@
 #include "zul/engine/lifecycle.h"
 #include "zul/json/tree.h"
 #include "zul/lifecycle/data.h"
+#include "zul/task_runner/task_runner.h"
 
 namespace zul::cli {
 
-// One "warning:" line per end-of-life major, unless `quiet` or `allow_eol`.
-void print_eol_warnings(bool quiet, bool allow_eol, const std::vector<engine::EolWarning>& warnings);
+// The one way the command prints a warning: "  warning: {message}" on the
+// runner's stream, so it never lands inside a spinner line and prints
+// nothing in the silent mode of --quiet.
+void print_warning(const task_runner::TaskRunner& runner, std::string_view message);
+
+// One warning per end-of-life major, unless `allow_eol`.
+void print_eol_warnings(const task_runner::TaskRunner& runner, bool allow_eol,
+                        const std::vector<engine::EolWarning>& warnings);
 
 // The "--node-policy=... unsatisfiable" line and the dropped disjuncts, unless `quiet`.
 void print_policy_unsatisfiable(bool quiet, const engine::PolicyResult& result);

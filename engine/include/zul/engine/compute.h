@@ -23,7 +23,8 @@ std::string_view engine_name(Engine engine);
 struct ComputeInput {
   // In the order the producer yielded them; an empty name is the root package.
   std::vector<common::PackageEngines> package_engines;
-  // The engines to compute, in order; empty means Node, Npm, Yarn.
+  // The engines to compute, in order (one given twice counts once, where it
+  // comes first); empty means Node, Npm, Yarn.
   std::vector<Engine> engines;
   // The `engines` object of the project's package.json, when it has one.
   const common::Engines::Map* root_engines = nullptr;
