@@ -137,6 +137,7 @@ std::expected<int, RunError> run(const Args& args) {
   auto policy = engine::apply_lifecycle_policy(input, context);
   if (!policy) return std::unexpected(RunError{fmt::format("lifecycle rewrite failed: {}", policy.error().message()), {}});
   runner.finish_ok(std::move(computing), "Computed engine constraints");
+  print_compute_warnings(runner, policy->result);
 
   if (check_data_age(runner, args, *data, *today)) return 1;
 

@@ -31,8 +31,21 @@ void print_up_to_date();
 std::string change_table(const std::vector<engine::Change>& changes);
 void print_change_table(const std::vector<engine::Change>& changes);
 
-// The command line that would write the changes: zul [-v] [-d] [-e LIST] -u.
+// The warnings of the computation: each declared text kept because it is
+// not a range, then each package left out because its range shares no
+// version with the range so far.
+void print_compute_warnings(const task_runner::TaskRunner& runner, const engine::ComputeResult& result);
+
+// `text` in double quotes with its control characters escaped, cut after
+// a hundred characters (marked by "…" after the closing quote).
+std::string quoted_text(std::string_view text);
+
+// The command line that would write what this run showed: zul [-v] [-d]
+// [-e LIST], each option that changes the result, then -u.
 std::string upgrade_command(const Args& args);
+// One word for a POSIX shell: as it is when nothing in it is special there,
+// else in single quotes.
+std::string shell_word(std::string_view word);
 void print_upgrade_suggestion(const Args& args);
 
 // The four parts of the JSON report and the report itself (two spaces per
