@@ -1,7 +1,12 @@
 #include "zul/engine/compute.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <iterator>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zul/diag/diag.h"
@@ -46,7 +51,7 @@ std::optional<std::string_view> package_range(const common::Engines& engines, st
 class Pass {
  public:
   explicit Pass(Engine engine)
-      : engine_(engine_name(engine)), current_{semver::any_interval()},
+      : engine_id_(engine), engine_(engine_name(engine)), current_{semver::any_interval()},
         current_text_(semver::format_range(current_, Precision::Patch)) {}
 
   void candidate(std::string_view package, std::optional<std::string_view> range) {
@@ -61,9 +66,10 @@ class Pass {
                   "Package has no constraints for current engine");
       return;
     }
-    if (ignored_.contains(r)) {
+    if (const auto known = ignored_.find(r); known != ignored_.end()) {
       diag::debug(kTarget, {{"engine", engine_}, {"package", package}, {"range", r}},
                   "Ignored range (already proven non-narrowing)");
+      if (known->second) conflicts_.push_back(Conflict{engine_id_, std::string(package), std::string(r), current_text_});
       return;
     }
     auto parsed = semver::parse_range(r);
@@ -83,9 +89,15 @@ class Pass {
     } else {
       diag::debug(kTarget, {{"engine", engine_}}, "Range {} did not narrow {} — cached as ignored", r,
                   current_text_);
-      ignored_.emplace(r);
+      // Not narrowing is either containing the range so far or sharing no
+      // version with it; only the second loses what the package needs.
+      const bool conflicting = !semver::ranges_intersect(current_, *parsed);
+      if (conflicting) conflicts_.push_back(Conflict{engine_id_, std::string(package), std::string(r), current_text_});
+      ignored_.emplace(r, conflicting);
     }
   }
+
+  std::vector<Conflict> take_conflicts() { return std::move(conflicts_); }
 
   // The pass's range at `precision`.
   std::string finish(Precision precision) {
@@ -105,11 +117,43 @@ class Pass {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
+  Engine engine_id_;
   std::string_view engine_;
   semver::Range current_;
   std::string current_text_;  // current_ at patch precision
-  std::unordered_set<std::string, Hash, std::equal_to<>> ignored_;
+  // Texts that did not narrow, and whether they share no version with it.
+  std::unordered_map<std::string, bool, Hash, std::equal_to<>> ignored_;
+  std::vector<Conflict> conflicts_;
 };
+
+// The positions of the entries by name (byte order), ties in the order
+// given. The first sixteen bytes of each name, read in the entries' own
+// order, decide most comparisons without a visit to the name's text, which
+// lies wherever the lockfile holds it.
+std::vector<std::size_t> name_order(const std::vector<common::PackageEngines>& entries) {
+  struct Key {
+    // The first sixteen bytes, big-endian and zero-padded: they compare as the bytes do.
+    std::array<std::uint64_t, 2> prefix;
+    std::size_t index;
+  };
+  std::vector<Key> keys(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view name = entries[i].name;
+    Key& key = keys[i];
+    key.index = i;
+    for (std::size_t b = 0; b < 16; ++b) {
+      key.prefix[b / 8] = key.prefix[b / 8] << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
+    }
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (const int c = entries[a.index].name.compare(entries[b.index].name); c != 0) return c < 0;
+    return a.index < b.index;
+  });
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+  return order;
+}
 
 }  // namespace
 
@@ -129,11 +173,31 @@ std::optional<std::string> engine_range_of_package(const common::Engines& engine
   return std::string(*range);
 }
 
+bool is_declared_range(std::string_view text) {
+  return !semver::trim_white_space(text).empty() && semver::parse_range(text).has_value();
+}
+
 ComputeResult compute_engine_ranges(const ComputeInput& input) {
   static const common::Engines::Map kNoEngines;
-  const std::span<const Engine> engines =
-      input.engines.empty() ? std::span<const Engine>(kAllEngines) : std::span<const Engine>(input.engines);
   const common::Engines::Map& root = input.root_engines ? *input.root_engines : kNoEngines;
+  // Each engine once, where it is first listed: a second, separate result
+  // for one engine would leave `changes` and `computed` at odds.
+  std::vector<Engine> engines;
+  for (const Engine e : input.engines.empty() ? std::span<const Engine>(kAllEngines) : std::span(input.engines)) {
+    if (std::find(engines.begin(), engines.end(), e) == engines.end()) engines.push_back(e);
+  }
+
+  // Handled by name, ties as given: the positions are sorted once, O(n log n),
+  // and the input stays as it is.
+  const std::vector<common::PackageEngines>& entries = input.package_engines;
+  const std::vector<std::size_t> order = name_order(entries);
+  // Each engine's texts are read in the entries' own order first, and each
+  // distinct text (there are few) is kept once: the models keep their records
+  // side by side, and reading them in name order would jump across all of
+  // them, and across the lockfile's text, once per engine.
+  std::vector<const std::string_view*> texts(entries.size());
+  std::unordered_set<std::string_view> distinct;
+  std::deque<std::string> rebuilt;  // list texts, which have no text of their own to borrow
 
   ComputeResult result;
   std::string scratch;
@@ -151,12 +215,29 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
 
     Pass full(e);
     full.candidate(kRootName, declared);
-    for (const common::PackageEngines& entry : input.package_engines) {
-      full.candidate(entry.name, package_range(*entry.engines, name, scratch));
+    distinct.clear();
+    rebuilt.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::optional<std::string_view> range = package_range(*entries[i].engines, name, scratch);
+      if (!range) {
+        texts[i] = nullptr;
+        continue;
+      }
+      auto known = distinct.find(*range);
+      if (known == distinct.end()) {
+        known = distinct.insert(entries[i].engines->is_map() ? *range : rebuilt.emplace_back(*range)).first;
+      }
+      texts[i] = &*known;
+    }
+    for (const std::size_t i : order) {
+      full.candidate(entries[i].name, texts[i] ? std::optional(*texts[i]) : std::nullopt);
     }
     std::string text = full.finish(input.precision);
+    std::ranges::move(full.take_conflicts(), std::back_inserter(result.conflicts));
 
-    if (text != root_text) {
+    if (declared && !is_declared_range(*declared)) {
+      result.kept.push_back(KeptDeclaration{e, std::string(*declared)});
+    } else if (text != root_text) {
       result.changes.push_back(Change{e, std::string(declared.value_or(root_text)), text});
     } else if (declared && *declared != text) {
       result.changes.push_back(Change{e, std::string(*declared), text});
