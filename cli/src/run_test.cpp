@@ -846,6 +846,7 @@ TEST_F(Run, StreamsThatCannotBeWritten) {
       {"up to date", up_to_date, {}, closed(2), 2},
       {"unsatisfiable", unsatisfiable, {}, to(2, "/dev/full"), 2},
       {"JSON report", [](Project&) {}, {"--json"}, to(1, "/dev/full"), 2},
+      {"version", [](Project&) {}, {"--version"}, to(1, "/dev/full"), 2},
       // Progress and warnings are dropped.
       {"JSON with steps and warnings", [](Project&) {}, {"-v", "--json", "--node-policy", "any", "--today", "2026-01-01"},
        to(2, "/dev/full"), 1},
