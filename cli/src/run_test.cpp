@@ -13,6 +13,7 @@
 
 #include "zul/cli/run.h"
 #include "zul/common/text_file.h"
+#include "zul/diag/capture.h"
 
 namespace zul::cli {
 namespace {
@@ -113,6 +114,45 @@ TEST_F(Run, EveryLockfileKindAndPlace) {
     EXPECT_EQ(r.code, 1) << fixture << r.err;
     EXPECT_THAT(r.err, HasSubstr(steps)) << fixture;
     EXPECT_THAT(r.err, HasSubstr("    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n")) << fixture;
+  }
+}
+
+// The node range that --json --node-policy any gives in `cwd`.
+std::string any_node_range(const fs::path& cwd) {
+  auto r = zul(cwd, {"--json", "--node-policy", "any", "--no-bump-npm", "-e", "node"});
+  const auto at = r.out.find("\"node\": \"");
+  if (at == std::string::npos) return r.err;
+  return r.out.substr(at + 9, r.out.find('"', at + 9) - at - 9);
+}
+
+TEST_F(Run, OnlyWhatBindsAnInstallNarrowsTheRange) {
+  const std::pair<std::string, std::string> cases[] = {
+      // The optional Windows package (^20.9.0) and the range an earlier
+      // update left in the project's own lockfile entry bind nothing.
+      {"optional-npm", "^18.17.0 || ^20.3.0 || >=22.0.0"},
+      {"optional-pnpm", "^18.17.0 || ^20.3.0 || >=22.0.0"},
+      // A version installed inside another package's node_modules binds.
+      {"yarn-nested", ">=22.0.0"},
+  };
+  for (const auto& [fixture, range] : cases) {
+    Project p(fixture);
+    EXPECT_EQ(any_node_range(p.path()), range) << fixture;
+  }
+}
+
+TEST_F(Run, EachOptionalPackageLeftOutIsADebugEvent) {
+  diag::CaptureSubscriber events;
+  diag::ScopedSubscriber scope(events);
+  for (const std::string fixture : {"optional-npm", "optional-pnpm"}) {
+    Project p(fixture);
+    events.clear();
+    ASSERT_EQ(zul(p.path(), {"-q"}).code, 1);
+    EXPECT_EQ(events.messages("mevo_zul::lockfile"), std::vector<std::string>{"Optional package left out"});
+    for (const diag::CapturedEvent& e : events.events()) {
+      if (e.target == "mevo_zul::lockfile") {
+        EXPECT_EQ(e.fields.front(), (std::pair<std::string, std::string>{"package", "@img/sharp-win32-ia32"}));
+      }
+    }
   }
 }
 
