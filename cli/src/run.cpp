@@ -16,7 +16,6 @@
 #include "zul/engine/lifecycle.h"
 #include "zul/lifecycle/data.h"
 #include "zul/task_runner/task_runner.h"
-#include "zul/term/term.h"
 #include "zul/text/utf8.h"
 
 namespace zul::cli {
@@ -25,9 +24,6 @@ namespace {
 
 using task_runner::OutputMode;
 using task_runner::TaskRunner;
-
-constexpr std::string_view kRefreshUnavailable =
-    "--refresh requires the `refresh` feature; use a released `zul` binary or rebuild with -DZUL_REFRESH=ON";
 
 OutputMode output_mode(const Args& args) {
   if (args.quiet) return OutputMode::Silent;
@@ -55,12 +51,6 @@ std::expected<lifecycle::Date, RunError> run_day(const Args& args) {
   auto day = lifecycle::parse_date(*args.today);
   if (!day) return std::unexpected(RunError{fmt::format("--today must be YYYY-MM-DD, got {}", *args.today), {day.error()}});
   return *day;
-}
-
-// A "warning:" line unless quiet; through the runner, since a spinner may
-// still be drawing.
-void warn(const TaskRunner& runner, std::string_view text) {
-  runner.write_line(fmt::format("  {} {}\n", term::paint("warning:", term::bold_yellow()), text));
 }
 
 // The working directory's place below the lockfile's folder, as lockfile
@@ -140,13 +130,13 @@ std::expected<int, RunError> run(const Args& args) {
   const bool scanned = std::holds_alternative<yarn::NodeModulesPackages>(*loaded);
   runner.finish_ok(std::move(parsing), scanned ? "Scanned node_modules" : "Parsed lockfile");
   if (npm && std::holds_alternative<npm_lock::NpmLockV1Raw>(npm->raw())) {
-    warn(runner, fmt::format("{} (lockfile version 1) records no engines and no node_modules folder is beside it, "
-                             "so only package.json was used",
-                             lockfile_shown));
+    print_warning(runner, fmt::format("{} (lockfile version 1) records no engines and no node_modules folder is "
+                                      "beside it, so only package.json was used",
+                                      lockfile_shown));
   }
   if (members) {
     for (const std::string& path : members->missing) {
-      warn(runner, fmt::format("workspace member {} has no package.json: its engines are not counted", path));
+      print_warning(runner, fmt::format("workspace member {} has no package.json: its engines are not counted", path));
     }
   }
 
@@ -167,10 +157,7 @@ std::expected<int, RunError> run(const Args& args) {
 
   if (args.refresh) {
     runner.finish_failed(runner.start_step("Refreshing lifecycle cache..."), "Refreshing lifecycle cache");
-    if (!args.quiet) {
-      // Through the runner: the computing step's spinner is still being redrawn.
-      runner.write_line(fmt::format("  {} {}\n", term::paint("warning:", term::bold_yellow()), kRefreshUnavailable));
-    }
+    print_warning(runner, fmt::format("--refresh is not available in this build; {}", newer_data_hint(args)));
   }
 
   auto data = load_lifecycle_data(args, *today);
@@ -187,10 +174,11 @@ std::expected<int, RunError> run(const Args& args) {
   auto policy = engine::apply_lifecycle_policy(input, context);
   if (!policy) return std::unexpected(RunError{fmt::format("lifecycle rewrite failed: {}", policy.error().message()), {}});
   runner.finish_ok(std::move(computing), "Computed engine constraints");
+  print_compute_warnings(runner, policy->result);
 
-  if (check_data_age(args.quiet, args.update, *data, *today)) return 1;
+  if (check_data_age(runner, args, *data, *today)) return 1;
 
-  print_eol_warnings(args.quiet, args.allow_eol, policy->warnings);
+  print_eol_warnings(runner, args.allow_eol, policy->warnings);
 
   const auto& changes = policy->result.changes;
   if (args.json) {
@@ -228,7 +216,8 @@ std::expected<int, RunError> run(const Args& args) {
         runner.finish_ok(std::move(lockfile), "Updated lockfile");
       } else {
         runner.finish_skipped(std::move(lockfile), "Updating lockfile", "no entry for this project");
-        warn(runner, fmt::format("{} has no entry \"{}\" for this project: it was left as it was", lockfile_shown, key));
+        print_warning(runner,
+                      fmt::format("{} has no entry \"{}\" for this project: it was left as it was", lockfile_shown, key));
       }
     }
     return 1;
