@@ -120,12 +120,10 @@ std::string format_range(const Range& r, Precision p) {
     if (!i.upper && i.lower.major == 0 && i.lower.minor == 0 && i.lower.patch == 0) return "*";
   }
   std::string out;
-  for (const Interval& i : r) {
-    for_each_piece(i, [&](const Interval& piece) {
-      if (!out.empty()) out += " || ";
-      append_interval(out, piece, p);
-    });
-  }
+  for_each_range_piece(r, [&](const Interval& piece) {
+    if (!out.empty()) out += " || ";
+    append_interval(out, piece, p);
+  });
   return out;
 }
 
