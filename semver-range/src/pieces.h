@@ -67,6 +67,7 @@ inline bool piece_on(const Interval& i, const Cut& c, std::uint64_t m, Interval&
 // Whether the intervals of r are cut into pieces at all: not when that would
 // give more than kMaxRangePieces pieces.
 inline bool splits(const Range& r) {
+  if (r.size() <= kMaxRangePieces / (kMaxSplitMajors + 1)) return true;
   std::uint64_t n = 0;
   for (const Interval& i : r)
     if ((n += cut_of(i).pieces()) > kMaxRangePieces) return false;

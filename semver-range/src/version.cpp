@@ -209,7 +209,10 @@ std::string Version::to_string() const {
   return out;
 }
 
-std::strong_ordering compare_precedence(const Version& a, const Version& b) {
+namespace {
+
+// Numbers, then pre-release precedence; inlined into both orders.
+inline std::strong_ordering precedence(const Version& a, const Version& b) {
   if (auto c = a.major <=> b.major; c != 0) return c;
   if (auto c = a.minor <=> b.minor; c != 0) return c;
   if (auto c = a.patch <=> b.patch; c != 0) return c;
@@ -217,8 +220,14 @@ std::strong_ordering compare_precedence(const Version& a, const Version& b) {
   return std::strong_ordering::equal;
 }
 
+}  // namespace
+
+std::strong_ordering compare_precedence(const Version& a, const Version& b) {
+  return precedence(a, b);
+}
+
 std::strong_ordering operator<=>(const Version& a, const Version& b) {
-  if (auto c = compare_precedence(a, b); c != 0) return c;
+  if (auto c = precedence(a, b); c != 0) return c;
   return compare_build(a.build, b.build);
 }
 
