@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang 19 (ASan and UBSan) and
-# runs one target or all of them, each for the given seconds (default 60).
-# Usage: scripts/fuzz.sh [target|all] [seconds]
+# runs one target, several (separated by commas) or all of them, each for the
+# given seconds (default 60).
+# Usage: scripts/fuzz.sh [target[,target...]|all] [seconds]
 # New inputs go to build-fuzz/corpus/<target>/, crashes to
 # build-fuzz/artifacts/<target>/; the seeds in fuzz/corpus/ stay as they are.
 # FUZZ_JOBS=N runs N targets at a time (one process each; default 1).
@@ -27,7 +28,7 @@ fi
 
 targets=()
 while read -r name corpus; do
-  if [ "$target" = all ] || [ "$target" = "$name" ]; then targets+=("$name:$corpus"); fi
+  if [ "$target" = all ] || [[ ",$target," == *",$name,"* ]]; then targets+=("$name:$corpus"); fi
 done <"$build/fuzz/targets.txt"
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no target named $target (see fuzz/CMakeLists.txt)" >&2
