@@ -1,7 +1,7 @@
 // The lifecycle rewrite of a `node` range over the built-in release table:
 // the first byte picks the policy, the precision and whether end-of-life
 // majors may stay; the rest is the range. A rewritten range parses, and at
-// patch precision holds no version the range does not.
+// patch precision allows no version the range does not.
 
 #include <chrono>
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto original = semver::parse_range(range);
   ZUL_FUZZ_CHECK(original, std::string(range));
   for (const semver::Version& v : fuzz::probes({&*original, &*rewritten}))
-    ZUL_FUZZ_CHECK(!fuzz::holds(*rewritten, v) || fuzz::holds(*original, v),
+    ZUL_FUZZ_CHECK(!semver::range_contains(*rewritten, v) || semver::range_contains(*original, v),
                    std::string(range) + " rewritten as " + *rewrite->rewritten + " holds " + v.to_string());
   return 0;
 }

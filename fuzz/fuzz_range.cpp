@@ -1,7 +1,7 @@
 // Range parsing and printing: whatever parses prints at every precision into
-// a text that parses again, and at patch precision the printed range holds
-// exactly the versions of the range. A version that parses prints into the
-// same version.
+// a text that parses again, and at patch precision the printed range allows
+// exactly the versions the range allows (pre-release rule included, as a user
+// sees it). A version that parses prints into the same version.
 
 #include "fuzz.h"
 #include "range_probes.h"
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZUL_FUZZ_CHECK(back, "printed " + printed + ": " + back.error());
     if (p != semver::Precision::Patch) continue;
     for (const semver::Version& v : probes) {
-      ZUL_FUZZ_CHECK(fuzz::holds(*range, v) == fuzz::holds(*back, v),
+      ZUL_FUZZ_CHECK(semver::range_contains(*range, v) == semver::range_contains(*back, v),
                      "range " + std::string(text) + " printed " + printed + " differ at " + v.to_string());
     }
   }

@@ -2,7 +2,8 @@
 // they share a version, their intersection holds exactly the versions of
 // both, in either order; when they share none, it is a copy of the one that
 // lies in the other, else of the first. A
-// subset holds no version outside its superset. Checked on probe versions.
+// subset holds no version outside its superset. Checked on probe versions, by
+// the version order as the algebra works.
 
 #include "fuzz.h"
 #include "range_probes.h"
@@ -46,11 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZUL_FUZZ_CHECK(!b_in_a || !in_b || in_a, "b is no subset of a\n" + at);
   }
 
-  // What the algebra makes prints and reads back as the same versions.
+  // What the algebra makes prints and reads back as a range that allows the same versions.
   const std::string printed = semver::format_range(ab, semver::Precision::Patch);
   auto back = semver::parse_range(printed);
   ZUL_FUZZ_CHECK(back, "a & b printed " + printed + ": " + back.error());
   for (const semver::Version& v : fuzz::probes({&ab}))
-    ZUL_FUZZ_CHECK(fuzz::holds(ab, v) == fuzz::holds(*back, v), "a & b printed " + printed + " at " + v.to_string());
+    ZUL_FUZZ_CHECK(semver::range_contains(ab, v) == semver::range_contains(*back, v),
+                   "a & b printed " + printed + " at " + v.to_string());
   return 0;
 }
