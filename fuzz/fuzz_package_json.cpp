@@ -1,7 +1,9 @@
 // package.json as the command loads, writes and sorts it: the two readings
 // (typed fields alone, and with the document kept) agree; the text written
-// back in the detected indent reads as the same document and fields; the
-// sorted text reads as a package.json and sorts into itself.
+// back in the detected indent loads as the same document; the sorted text
+// loads and sorts into itself. (The fields of the written text are not
+// compared: they decode lone surrogate escapes to U+FFFD, so two keys the
+// document keeps apart may meet in a field's map, the later one winning.)
 
 #include <string>
 
@@ -57,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = load(written);
   ZUL_FUZZ_CHECK(again, "written text does not load: " + again.error().message() + "\n" + written);
   ZUL_FUZZ_CHECK(fuzz::same(again->document, loaded->document), "written differently:\n" + written);
-  ZUL_FUZZ_CHECK(same_fields(again->manifest, loaded->manifest), "written text gives other fields:\n" + written);
 
   const std::string sorted = project::render_sorted_package(loaded->document);
   auto reloaded = load(sorted);
