@@ -13,12 +13,12 @@
 
 namespace zul::fuzz {
 
-// Membership by the version order alone, as the range algebra sees it; a
-// lower bound of 0.0.0 is no bound at all.
+// Membership by the version order alone, bounds taken as written, as the
+// range algebra sees it (so >=0.0.0 leaves out the pre-releases of 0.0.0,
+// which membership proper lets through).
 inline bool holds(const semver::Interval& i, const semver::Version& v) {
   const semver::Version& lo = i.lower;
-  bool unbounded = lo.major == 0 && lo.minor == 0 && lo.patch == 0 && !lo.has_pre();
-  if (i.lower_op == semver::BoundOp::Gt ? !(v > lo) : (!unbounded && v < lo)) return false;
+  if (i.lower_op == semver::BoundOp::Gt ? !(v > lo) : v < lo) return false;
   if (i.upper && (*i.upper_op == semver::BoundOp::Lt ? !(v < *i.upper) : !(v <= *i.upper))) return false;
   return true;
 }
