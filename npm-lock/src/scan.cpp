@@ -2,13 +2,21 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+#include <array>
+
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "zul/text/utf8.h"
 
 namespace zul::npm_lock::detail {
+
+constexpr std::array<bool, 256> kSpace = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = true;
+  return t;
+}();
 
 // Every member function returns false to give up. The text ends with a NUL
 // (the model's std::string), which no rule accepts outside a string and which
@@ -24,7 +32,7 @@ class Scanner {
   static constexpr int kMaxDepth = 100;
 
   void ws() {
-    while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
+    while (kSpace[static_cast<unsigned char>(*p_)]) ++p_;
   }
 
   bool expect(char c) {
@@ -34,8 +42,9 @@ class Scanner {
     return true;
   }
 
-  // p_ after the first byte that is a quote, a backslash or a control character.
-  const char* special() const;
+  // The first byte from p_ on that is a quote, a backslash, a control
+  // character or not ASCII.
+  [[gnu::always_inline]] inline const char* special() const;
   bool string(std::string_view& out, bool& escaped);
   // A string that is kept: escapes would need decoding.
   bool plain_string(std::string_view& out) {
@@ -64,35 +73,40 @@ class Scanner {
 
 const char* Scanner::special() const {
   const char* s = p_;
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
-  // Aligned loads never cross into the next page, so reading a whole block
-  // past the end of the text is safe; the bytes before s are masked off.
+#if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i below_space = _mm_set1_epi8(0x1F);
-  const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(s) & ~std::uintptr_t{15});
-  unsigned skip = static_cast<unsigned>(s - block);
-  for (;; block += 16, skip = 0) {
-    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-    // Bytes 0x00..0x1F: unsigned min with 0x1F equals the byte.
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, below_space), b);
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, backslash)), control);
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) >> skip << skip;
-    if (mask != 0) return block + __builtin_ctz(mask);
+  const __m128i space = _mm_set1_epi8(' ');
+  for (; end_ - s >= 16; s += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    // As signed bytes, both the control characters and the bytes that are
+    // not ASCII are below the space.
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, backslash)),
+                                     _mm_cmplt_epi8(b, space));
+    if (const int mask = _mm_movemask_epi8(hit)) return s + __builtin_ctz(static_cast<unsigned>(mask));
   }
-#else
-  while (*s != '"' && *s != '\\' && static_cast<unsigned char>(*s) >= 0x20) ++s;
-  return s;
 #endif
+  // The NUL after the text ends this at the latest.
+  while (*s != '"' && *s != '\\' && static_cast<unsigned char>(*s) >= 0x20 && static_cast<unsigned char>(*s) < 0x80)
+    ++s;
+  return s;
 }
 
 bool Scanner::string(std::string_view& out, bool& escaped) {
   ws();
   if (*p_ != '"') return false;
   const char* begin = ++p_;
+  // Only strings may hold bytes that are not ASCII: each such string is
+  // checked as UTF-8 once read.
+  bool wide = false;
   for (;;) {
     p_ = special();
     if (*p_ == '"') break;
+    if (static_cast<unsigned char>(*p_) >= 0x80) {
+      wide = true;
+      while (static_cast<unsigned char>(*p_) >= 0x80) ++p_;
+      continue;
+    }
     if (*p_ != '\\') return false;  // a control character, or the end
     escaped = true;
     const char c = p_[1];
@@ -117,7 +131,7 @@ bool Scanner::string(std::string_view& out, bool& escaped) {
   }
   out = {begin, static_cast<std::size_t>(p_ - begin)};
   ++p_;
-  return true;
+  return !wide || text::is_utf8(out);
 }
 
 // JSON number syntax; digits_only is set to the text when it is a plain
@@ -330,7 +344,7 @@ bool Scanner::document(NpmLock::Raw& raw) {
 
 std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text) {
   // The strict reader refuses texts of 256 MiB and more.
-  if (text.size() >= (std::size_t{1} << 28) || !text::is_utf8(text)) return std::nullopt;
+  if (text.size() >= (std::size_t{1} << 28)) return std::nullopt;
   NpmLock::Raw raw;
   if (!Scanner(text).document(raw)) return std::nullopt;
   return raw;

@@ -112,6 +112,8 @@ TEST(NpmLockScan, LeavesToTheStrictReaderWhatItMightReadDifferently) {
       R"({"lockfileVersion": 3, "packages": {},})",
       std::string("{\"lockfileVersion\": 3, \"packages\": {}}") + '\0',
       "\xEF\xBB\xBF{\"lockfileVersion\": 3}",
+      "{\"lockfileVersion\": 3, \"packages\": {\"a\": {\"x\": \"\xC3(\"}}}",  // not UTF-8
+      "{\"lockfileVersion\": 3, \"packages\": {\"a\": {\"x\": \"\xED\xA0\x80\"}}}",
       std::string(200, '[') + std::string(200, ']'),
       R"({"lockfileVersion": 3, "packages": {"a": {"x": "\x01"}}})",
   };
