@@ -1,8 +1,7 @@
 // The addon's module load, its Node-API boundary and the range exports.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -48,18 +47,33 @@ test('the addon loads and works in a worker thread', async () => {
   assert.deepEqual(message, { keys: EXPORTS, result: '^18.2' });
 });
 
-test('a missing build says how to build instead of failing inside require', () => {
-  const dir = mkdtempSync(join(tmpdir(), 'zul-unbuilt-'));
-  try {
-    copyFileSync(indexPath, join(dir, 'index.js'));
-    const run = spawnSync(process.execPath, ['-e', `require(${JSON.stringify(join(dir, 'index.js'))})`],
-      { encoding: 'utf8' });
-    assert.notEqual(run.status, 0);
-    assert.match(run.stderr, /native addon is not built/);
-    assert.match(run.stderr, /cmake -S \. -B build && cmake --build build/);
-    assert.doesNotMatch(run.stderr, /MODULE_NOT_FOUND|Require stack/);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
+test('an addon that does not load throws ZUL_ADDON_LOAD_FAILED with its cause and how to rebuild', async (t) => {
+  const cases = [
+    ['not built', null, 'MODULE_NOT_FOUND'],
+    ['not a loadable module', 'not an ELF file', 'ERR_DLOPEN_FAILED'],
+  ];
+  for (const [name, addon, causeCode] of cases) {
+    await t.test(name, () => {
+      const dir = mkdtempSync(join(tmpdir(), 'zul-unbuilt-'));
+      try {
+        copyFileSync(indexPath, join(dir, 'index.js'));
+        if (addon !== null) {
+          mkdirSync(join(dir, 'build'));
+          writeFileSync(join(dir, 'build', 'zul.node'), addon);
+        }
+        assert.throws(() => require(join(dir, 'index.js')), (error) => {
+          assert.ok(error instanceof Error);
+          assert.equal(error.code, 'ZUL_ADDON_LOAD_FAILED');
+          assert.equal(error.cause.code, causeCode);
+          assert.ok(error.message.startsWith(`cannot load the native addon ${join(dir, 'build', 'zul.node')} (`));
+          assert.ok(error.message.endsWith(`\`npm run build\` in ${dir}`), error.message);
+          assert.doesNotMatch(error.message, /\n/);
+          return true;
+        });
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
   }
 });
 

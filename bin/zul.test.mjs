@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSync } from 'node:fs';
+import { chmodSync, copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -39,6 +39,31 @@ test('version, help and usage errors', () => {
   assert.equal(bad.code, 2);
   assert.equal(bad.out, '');
   assert.match(bad.err, /^error: unexpected argument '--updte' found\n\n  tip: a similar argument exists: '--update'\n/);
+});
+
+test('an addon that does not load, or a throw from runCli, is one error: line and exit 2', async (t) => {
+  const cases = [
+    ['the addon is not built', readFileSync(join(here, '..', 'index.js'), 'utf8'),
+      /^error: cannot load the native addon .*zul\.node \(Cannot find module .*\); rebuild it with .*npm run build.*\n$/],
+    ['runCli throws', "module.exports = { runCli() { throw new TypeError('bad\\n  input'); } };",
+      /^error: bad input\n$/],
+  ];
+  for (const [name, index, stderr] of cases) {
+    await t.test(name, () => {
+      const dir = mkdtempSync(join(tmpdir(), 'zul-bin-load-'));
+      try {
+        mkdirSync(join(dir, 'bin'));
+        copyFileSync(bin, join(dir, 'bin', 'zul.js'));
+        writeFileSync(join(dir, 'index.js'), index);
+        const r = spawnSync(process.execPath, [join(dir, 'bin', 'zul.js'), '--version'], { env, encoding: 'utf8' });
+        assert.equal(r.status, 2);
+        assert.equal(r.stdout, '');
+        assert.match(r.stderr, stderr);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+  }
 });
 
 test('a JSON report on standard output, exit 1 for pending changes', () => {

@@ -13,7 +13,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/setup.sh build-asan -DZUL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-js_tests=$(find . -path ./node_modules -prune -o -path './build*' -prune -o -name '*.test.mjs' -print | sort)
-if [ -n "$js_tests" ]; then
-  node --test $js_tests
-fi
+scripts/test-js.sh
