@@ -1,0 +1,206 @@
+// The scan and the YAML reader side by side: wherever the scan reads a
+// document, the YAML reader reads it too, into the same records.
+#include "scan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zul/common/text_file.h"
+
+namespace zul::pnpm::detail {
+namespace {
+
+std::string show(const std::optional<common::Engines>& e) {
+  if (!e) return "-";
+  std::string out;
+  if (e->is_map()) {
+    std::map<std::string, std::string> sorted(e->map().begin(), e->map().end());
+    for (const auto& [k, v] : sorted) out += k + ":" + v + ",";
+    return "{" + out + "}";
+  }
+  for (const auto& s : e->list()) out += s + ",";
+  return "[" + out + "]";
+}
+
+std::string show(const PnpmImporter::Deps& deps) {
+  std::map<std::string, std::string> sorted;
+  for (const auto& [name, dep] : deps) {
+    if (const auto* s = std::get_if<std::string>(&dep.value)) {
+      sorted[std::string(name)] = *s;
+    } else {
+      const auto& o = std::get<ImporterDep::Object>(dep.value);
+      sorted[std::string(name)] = "{" + o.specifier.value_or("-") + "|" + o.version + "}";
+    }
+  }
+  std::string out;
+  for (const auto& [k, v] : sorted) out += k + "=" + v + " ";
+  return out;
+}
+
+// Every record, sorted by key.
+std::string show(PnpmDialect dialect, const PnpmLockRaw& raw) {
+  std::map<std::string, std::string> lines;
+  for (const auto& [key, snapshot] : raw.packages) lines["p " + std::string(key)] = show(snapshot.engines);
+  for (const auto& [key, importer] : raw.importers) {
+    lines["i " + std::string(key)] = show(importer.dependencies) + "/ " + show(importer.devDependencies) + "/ " +
+                                     show(importer.optionalDependencies);
+  }
+  std::string out = "dialect " + std::to_string(static_cast<int>(dialect)) + "\n";
+  for (const auto& [k, v] : lines) out += k + " " + v + "\n";
+  return out;
+}
+
+// Whether the scan read the document; fails the test when it read it
+// otherwise than the YAML reader.
+bool agree(const std::string& text) {
+  PnpmLockRaw raw;
+  std::optional<std::string> version = scan_pnpm_document(text, raw);
+  std::optional<PnpmDialect> dialect = version ? dialect_of(*version) : std::nullopt;
+  if (!dialect) return false;
+  auto strict = read_pnpm_lockfile_strictly(text);
+  EXPECT_TRUE(strict) << "the scan read a text that the YAML reader refuses (" << strict.error().message()
+                      << "):\n"
+                      << text;
+  if (strict) {
+    EXPECT_EQ(show(*dialect, raw), show(strict->dialect, strict->raw)) << text;
+  }
+  return true;
+}
+
+std::string testdata(const char* name) {
+  return common::read_text_file(std::string(ZUL_TESTDATA_DIR) + "/" + name).value();
+}
+
+const std::vector<std::string>& lockfiles() {
+  static const std::vector<std::string> texts = {
+      testdata("pnpm-v9-lock.yaml"),
+      testdata("pnpm-v6-lock.yaml"),
+      R"(lockfileVersion: '9.0'
+
+settings:
+  autoInstallPeers: true
+
+importers:
+
+  .:
+    dependencies:
+      a:
+        specifier: ^1.0.0
+        version: 1.0.0
+      b: 2.0.0
+    devDependencies: {c: 3.0.0, d: 'x y'}
+    optionalDependencies:
+
+  packages/app: {}
+
+packages:
+
+  a@1.0.0:
+    resolution: {integrity: sha512-abc+/==}
+    engines: {node: ^12.20.0 || ^14.13.1 || >=16.0.0, npm: '>=7'}
+    hasBin: true
+    cpu: [x64, arm64]
+
+  '@s/b@2.0.0':
+    engines: [node >= 0.10, 'npm >= 1']
+
+  c@3.0.0:
+    engines:
+      node: '>=18'
+      yarn: 1.x
+
+  d@4.0.0: {}
+
+  e@5.0.0:
+
+  f@6.0.0:
+    engines: {}
+    peerDependencies:
+      a: '*'
+    peerDependenciesMeta:
+      a:
+        optional: true
+    transitivePeerDependencies:
+      - supports-color
+      - 'x'
+
+snapshots:
+
+  a@1.0.0: {}
+)",
+  };
+  return texts;
+}
+
+TEST(PnpmScan, ReadsWhatTheYamlReaderReadsTheSameWay) {
+  for (const std::string& text : lockfiles()) EXPECT_TRUE(agree(text)) << text.substr(0, 200);
+}
+
+TEST(PnpmScan, LeavesToTheYamlReaderWhatItMightReadDifferently) {
+  const std::string head = "lockfileVersion: '9.0'\npackages:\n  a@1.0.0:\n";
+  const std::string cases[] = {
+      "lockfileVersion: 9.0\n",                                      // a plain version
+      "lockfile_version: '9.0'\n",
+      "lockfileVersion: '7.0'\n",
+      "lockfileVersion: '9.0'\nlockfileVersion: '9.0'\n",
+      head + "    engines: {node: 18}\n",                              // a range that is a number
+      head + "    engines: {node: '>=1', node: '>=2'}\n",
+      head + "    engines: node\n",
+      head + "    engines: {node: {x: y}}\n",
+      head + "    engines: {node: \">=1\"}\n",                          // double quotes
+      head + "    engines: {node: 'it''s'}\n",
+      head + "    engines:\n    - node\n",                             // a sequence at its key's indentation
+      head + "    engines:\n      - node: x\n",
+      head + "    engines: &e {node: '>=1'}\n",
+      head + "    x: 1 # comment\n",
+      head + "    x: |\n      text\n",
+      head + "    x: a\n      b\n",                                    // a scalar on two lines
+      head + "    x: y\n   z: w\n",                                  // an indentation between levels
+      head + "    x:\ty\n",
+      head + "    x: y \n",
+      head + "    x: y\r\n",
+      head + "    resolution: {tarball: https://host/a.tgz}\n",
+      head + "  a@1.0.0: {}\n",                                       // a repeated key
+      "lockfileVersion: '9.0'\npackages: [a]\n",
+      "lockfileVersion: '9.0'\npackages: text\n",
+      "lockfileVersion: '9.0'\nimporters:\n  .:\n    dependencies:\n      a: {specifier: x}\n",
+      "lockfileVersion: '9.0'\nimporters:\n  .:\n    dependencies:\n      a: 1\n",
+      "\xEF\xBB\xBFlockfileVersion: '9.0'\n",
+      " lockfileVersion: '9.0'\n",
+      "lockfileVersion: '9.0'\n~: x\n",
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(agree(text)) << text;
+}
+
+// Documents near the ones pnpm writes, each broken or bent at one place:
+// whatever the scan accepts, the YAML reader reads the same way.
+TEST(PnpmScan, AgreesOnMutatedTexts) {
+  const std::string pieces[] = {" ", "  ", "\n", ":", ": ", "'", "''", "{", "}", "[", "]", ",", ", ", "-", "- ",
+                                "#", "~", "null", "true", "18", "1.5", "\t", "\"", "&a", "*a", "!", "|", ">",
+                                "engines: {node: '1'}", "\n  x: y", "\n    engines:\n      node: '2'", "\xC3\xA9"};
+  std::mt19937 random(14);
+  std::size_t read = 0, total = 0;
+  const std::string& base = lockfiles()[2];
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = base;
+    for (int edits = 1 + static_cast<int>(random() % 2); edits > 0; --edits) {
+      const std::size_t at = random() % (text.size() + 1);
+      const std::string& piece = pieces[random() % std::size(pieces)];
+      switch (random() % 3) {
+        case 0: text.insert(at, piece); break;
+        case 1: text.erase(at, 1 + random() % 3); break;
+        default: text.replace(at, 1, piece); break;
+      }
+    }
+    ++total;
+    read += agree(text);
+  }
+  EXPECT_GT(read, total / 10);
+}
+
+}  // namespace
+}  // namespace zul::pnpm::detail
