@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <unordered_map>
@@ -156,12 +157,31 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
   }
 
   // By name, ties as given: sorting borrowed pointers once keeps this
-  // O(n log n) and leaves the input as it is.
+  // O(n log n) and leaves the input as it is. The first bytes of each name
+  // ride along as numbers, so that most comparisons read no name at all.
+  struct Sorted {
+    std::uint64_t head[2];
+    const common::PackageEngines* entry;
+  };
+  auto head_of = [](std::string_view name, std::size_t from) {
+    std::uint64_t head = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+      head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return head;
+  };
+  std::vector<Sorted> sorted;
+  sorted.reserve(input.package_engines.size());
+  for (const common::PackageEngines& entry : input.package_engines)
+    sorted.push_back({{head_of(entry.name, 0), head_of(entry.name, 8)}, &entry});
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+    // Zeros after a short name order it before any longer name it begins.
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return a.entry->name < b.entry->name;
+  });
   std::vector<const common::PackageEngines*> entries;
-  entries.reserve(input.package_engines.size());
-  for (const common::PackageEngines& entry : input.package_engines) entries.push_back(&entry);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const common::PackageEngines* a, const common::PackageEngines* b) { return a->name < b->name; });
+  entries.reserve(sorted.size());
+  for (const Sorted& s : sorted) entries.push_back(s.entry);
 
   ComputeResult result;
   std::string scratch;

@@ -122,6 +122,23 @@ TEST(ComputeEngineRanges, DisjointRangesGiveOneAnswerInEveryOrderAndAConflictEac
   EXPECT_TRUE(zul::engine::compute_engine_ranges(input).conflicts.empty());
 }
 
+TEST(ComputeEngineRanges, NamesSortByEveryByte) {
+  // Names alike in their first sixteen bytes, one the beginning of others,
+  // bytes above ASCII: the first in name order sets the range, the others
+  // conflict with it in name order.
+  const Engines first = map({{"node", "^16.0.0"}}), later = map({{"node", "^18.0.0"}});
+  const std::vector<std::string> names = {"@scope/a-long-package-name-b", "\xC3\xA9", "@scope/a-long-package-name",
+                                          "@scope/a-long-package-name-a", "@scope/a-long-package-name-a", "@scope/a-long"};
+  ComputeInput input;
+  for (const std::string& name : names) input.package_engines.push_back({name, name == "@scope/a-long" ? &first : &later});
+  input.engines = {Engine::Node};
+  std::vector<std::string> conflicting;
+  for (const auto& c : zul::engine::compute_engine_ranges(input).conflicts) conflicting.push_back(c.package);
+  EXPECT_EQ(conflicting, (std::vector<std::string>{"@scope/a-long-package-name", "@scope/a-long-package-name-a",
+                                                   "@scope/a-long-package-name-a", "@scope/a-long-package-name-b",
+                                                   "\xC3\xA9"}));
+}
+
 TEST(ComputeEngineRanges, ADeclaredTextThatIsNotARangeIsKept) {
   const Engines pkg = map({{"node", ">=18"}, {"npm", ">=9"}, {"yarn", ">=1.22"}});
   for (const std::string text : {"Please use pnpm instead", "", "  ", "latest"}) {
