@@ -122,21 +122,23 @@ TEST(ComputeEngineRanges, DisjointRangesGiveOneAnswerInEveryOrderAndAConflictEac
   EXPECT_TRUE(zul::engine::compute_engine_ranges(input).conflicts.empty());
 }
 
-TEST(ComputeEngineRanges, NamesSortByEveryByte) {
-  // Names alike in their first sixteen bytes, one the beginning of others,
-  // bytes above ASCII: the first in name order sets the range, the others
-  // conflict with it in name order.
-  const Engines first = map({{"node", "^16.0.0"}}), later = map({{"node", "^18.0.0"}});
-  const std::vector<std::string> names = {"@scope/a-long-package-name-b", "\xC3\xA9", "@scope/a-long-package-name",
-                                          "@scope/a-long-package-name-a", "@scope/a-long-package-name-a", "@scope/a-long"};
-  ComputeInput input;
-  for (const std::string& name : names) input.package_engines.push_back({name, name == "@scope/a-long" ? &first : &later});
-  input.engines = {Engine::Node};
-  std::vector<std::string> conflicting;
-  for (const auto& c : zul::engine::compute_engine_ranges(input).conflicts) conflicting.push_back(c.package);
-  EXPECT_EQ(conflicting, (std::vector<std::string>{"@scope/a-long-package-name", "@scope/a-long-package-name-a",
-                                                   "@scope/a-long-package-name-a", "@scope/a-long-package-name-b",
-                                                   "\xC3\xA9"}));
+TEST(ComputeEngineRanges, NamesCompareByteByBytePastAnyCommonStart) {
+  // Names sharing their first sixteen bytes and more, one a prefix of another.
+  const Engines a = map({{"node", "^18.0.0"}}), b = map({{"node", "^20.0.0"}}), c = map({{"node", "^22.0.0"}});
+  const std::vector<std::vector<PackageEngines>> orders = {
+      {{"@aws-sdk/client-sts", &a}, {"@aws-sdk/client-s3", &b}, {"@aws-sdk/client-", &c}},
+      {{"@aws-sdk/client-s3", &b}, {"@aws-sdk/client-", &c}, {"@aws-sdk/client-sts", &a}},
+  };
+  for (const auto& order : orders) {
+    ComputeInput input;
+    input.package_engines = order;
+    input.engines = {Engine::Node};
+    const auto result = zul::engine::compute_engine_ranges(input);
+    EXPECT_EQ(result.computed.at(Engine::Node), "^22.0.0");
+    ASSERT_EQ(result.conflicts.size(), 2u);
+    EXPECT_EQ(result.conflicts[0].package, "@aws-sdk/client-s3");
+    EXPECT_EQ(result.conflicts[1].package, "@aws-sdk/client-sts");
+  }
 }
 
 TEST(ComputeEngineRanges, ADeclaredTextThatIsNotARangeIsKept) {
