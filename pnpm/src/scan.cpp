@@ -1,6 +1,7 @@
 #include "scan.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Value {
 // its own (types count), so any text that comes twice is left to it.
 class KeySet {
  public:
+  explicit KeySet(const char* document) : document_(document) {}
+
   bool insert(std::string_view key) {
     if (slots_.empty()) {
       for (std::size_t i = 0; i < count_; ++i)
@@ -50,34 +53,45 @@ class KeySet {
   }
 
  private:
-  // A slot of the open table: no key yet when `data` is null.
+  static constexpr std::uint32_t kFree = UINT32_MAX;
+
+  // A key from where it starts in the document: a quoted key ends at its
+  // closing quote, a plain one at its colon.
+  std::string_view key_at(std::uint32_t offset) const {
+    const char* begin = document_ + offset;
+    const char* end = offset > 0 && begin[-1] == '\'' ? std::strchr(begin, '\'') : std::strchr(begin, ':');
+    return {begin, static_cast<std::size_t>(end - begin)};
+  }
+
   bool place(std::string_view key) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i].data() == nullptr) {
-        slots_[i] = key;
+      if (slots_[i] == kFree) {
+        slots_[i] = static_cast<std::uint32_t>(key.data() - document_);
         return true;
       }
-      if (slots_[i] == key) return false;
+      if (key_at(slots_[i]) == key) return false;
     }
   }
 
   void grow() {
-    std::vector<std::string_view> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), std::string_view());
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), kFree);
     if (old.empty()) {
       for (std::size_t i = 0; i < count_; ++i) place(few_[i]);
     } else {
-      for (std::string_view k : old)
-        if (k.data() != nullptr) place(k);
+      for (std::uint32_t offset : old)
+        if (offset != kFree) place(key_at(offset));
     }
   }
 
   // Most mappings hold a few keys: those stay here, without allocating; more
-  // go to an open table (a node per key would cost as much as the scan).
+  // go to an open table of where they start in the document (a node per key
+  // would cost as much time and memory as the scan).
+  const char* document_;
   std::array<std::string_view, 16> few_;
   std::size_t count_ = 0;
-  std::vector<std::string_view> slots_;
+  std::vector<std::uint32_t> slots_;
 };
 
 // Bytes of plain scalars: printable ASCII, as the YAML reader refuses some
@@ -108,7 +122,8 @@ bool is_plain_byte(char c) { return kPlain.block[static_cast<unsigned char>(c)];
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view document) : p_(document.data()), end_(document.data() + document.size()) {}
+  explicit Scanner(std::string_view document)
+      : begin_(document.data()), p_(document.data()), end_(document.data() + document.size()) {}
 
   std::optional<std::string> document(PnpmLockRaw& raw);
 
@@ -134,7 +149,7 @@ class Scanner {
   bool block_map(int indent, OnPair on_pair, KeySet* keys);
   template <class OnPair>
   bool block_map(int indent, OnPair on_pair) {
-    KeySet keys;
+    KeySet keys(begin_);
     return block_map(indent, on_pair, &keys);
   }
   bool key(std::string_view& text);
@@ -155,6 +170,7 @@ class Scanner {
   bool deps(const Value& v, PnpmImporter::Deps& out);
   bool dep_object(const Value& v, ImporterDep& out);
 
+  const char* begin_;
   const char* p_;
   const char* end_;
 };
@@ -301,7 +317,7 @@ bool Scanner::flow_scalar(const char*& s, const char* end, Scalar& out) {
 // "k: v, k: v"; every key once.
 template <class OnPair>
 bool Scanner::flow_pairs(std::string_view flow, OnPair on_pair) {
-  KeySet keys;
+  KeySet keys(begin_);
   const char* s = flow.data();
   const char* end = s + flow.size();
   if (s == end) return true;
@@ -473,6 +489,8 @@ std::optional<std::string> Scanner::document(PnpmLockRaw& raw) {
 }  // namespace
 
 std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw) {
+  // Keys are found again by their offsets.
+  if (document.size() >= UINT32_MAX) return std::nullopt;
   return Scanner(document).document(raw);
 }
 

@@ -140,6 +140,32 @@ TEST(PnpmScan, ReadsWhatTheYamlReaderReadsTheSameWay) {
   for (const std::string& text : lockfiles()) EXPECT_TRUE(agree(text)) << text.substr(0, 200);
 }
 
+// Mappings with more keys than are held inline, plain and quoted, in block
+// and flow style; one repeated key far from its first.
+TEST(PnpmScan, RepeatedKeysAmongMany) {
+  std::string packages, flow;
+  for (int i = 0; i < 40; ++i) {
+    packages += (i % 2 ? "  'p" : "  p") + std::to_string(i) + (i % 2 ? "@1.0.0':" : "@1.0.0:") + "\n    x: y\n";
+    flow += (i ? ", " : "") + std::string(i % 2 ? "'k" : "k") + std::to_string(i) + (i % 2 ? "'" : "") + ": v";
+  }
+  const std::string text = "lockfileVersion: '9.0'\npackages:\n" + packages + "snapshots:\n" + packages +
+                           "settings: {" + flow + "}\n";
+  EXPECT_TRUE(agree(text));
+  EXPECT_FALSE(agree(text + "packages: {}\n"));
+  for (const char* again : {"  p2@1.0.0:\n", "  'p3@1.0.0':\n", "  'p2@1.0.0':\n"}) {
+    const std::size_t snapshots = text.find("snapshots:\n") + 11;
+    std::string repeated = text;
+    repeated.insert(snapshots, again);  // in the section that is skipped
+    EXPECT_FALSE(agree(repeated)) << again;
+    repeated = text;
+    repeated.insert(text.find("snapshots:"), again);  // in the section that is read
+    EXPECT_FALSE(agree(repeated)) << again;
+  }
+  std::string flow_repeated = text;
+  flow_repeated.insert(flow_repeated.rfind('}'), ", k38: w");
+  EXPECT_FALSE(agree(flow_repeated));
+}
+
 TEST(PnpmScan, LeavesToTheYamlReaderWhatItMightReadDifferently) {
   const std::string head = "lockfileVersion: '9.0'\npackages:\n  a@1.0.0:\n";
   const std::string cases[] = {
