@@ -1,6 +1,7 @@
 // The scan and the strict reader side by side: wherever the scan reads a text,
 // the strict reader reads it too, into the same records.
 #include "scan.h"
+#include "raw_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,41 +14,6 @@
 namespace zul::npm_lock::detail {
 namespace {
 
-std::string show(const std::optional<std::string_view>& t) { return t ? "\"" + std::string(*t) + "\"" : "-"; }
-
-std::string show(const NpmLockEntries& map) {
-  std::string out;
-  for (auto it = map.begin(); it != map.end(); ++it) {
-    const NpmLockEntry& e = it->second;
-    out += "[" + std::string(it->first) + "|" + std::string(map.package_name(it)) + "] v=" + show(e.version) +
-           " r=" + show(e.resolved) + " l=" + (e.link ? (*e.link ? "t" : "f") : "-") + " e=";
-    if (!e.engines) {
-      out += "-";
-    } else if (e.engines->is_map()) {
-      for (const auto& [k, v] : e.engines->map()) out += k + ":" + v + ",";
-    } else {
-      out += "[";
-      for (const auto& s : e.engines->list()) out += s + ",";
-      out += "]";
-    }
-    out += '\n';
-    if (map.find(it->first) != it) out += "not found by key\n";
-  }
-  return out;
-}
-
-// Every record, in order, with each map's kind.
-std::string show(const NpmLock::Raw& raw) {
-  struct Show {
-    std::string operator()(const NpmLockV1Raw& r) const { return "V1\ndependencies\n" + show(r.dependencies); }
-    std::string operator()(const NpmLockV2Raw& r) const {
-      return "V2\ndependencies\n" + show(r.dependencies) + (r.packages ? "packages\n" + show(*r.packages) : "none\n");
-    }
-    std::string operator()(const NpmLockV3Raw& r) const { return "V3\npackages\n" + show(r.packages); }
-  };
-  return std::visit(Show{}, raw);
-}
-
 // Whether the scan read the text; fails the test when it read it otherwise
 // than the strict reader.
 bool agree(const std::string& text) {
@@ -58,7 +24,7 @@ bool agree(const std::string& text) {
                       << "):\n"
                       << text;
   if (strict) {
-    EXPECT_EQ(show(*scanned), show(strict->raw())) << text;
+    EXPECT_EQ(raw_text(*scanned), raw_text(strict->raw())) << text;
   }
   return true;
 }

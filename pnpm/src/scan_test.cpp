@@ -1,6 +1,7 @@
 // The scan and the YAML reader side by side: wherever the scan reads a
 // document, the YAML reader reads it too, into the same records.
 #include "scan.h"
+#include "raw_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,46 +15,6 @@
 namespace zul::pnpm::detail {
 namespace {
 
-std::string show(const std::optional<common::Engines>& e) {
-  if (!e) return "-";
-  std::string out;
-  if (e->is_map()) {
-    std::map<std::string, std::string> sorted(e->map().begin(), e->map().end());
-    for (const auto& [k, v] : sorted) out += k + ":" + v + ",";
-    return "{" + out + "}";
-  }
-  for (const auto& s : e->list()) out += s + ",";
-  return "[" + out + "]";
-}
-
-std::string show(const PnpmImporter::Deps& deps) {
-  std::map<std::string, std::string> sorted;
-  for (const auto& [name, dep] : deps) {
-    if (const auto* s = std::get_if<std::string>(&dep.value)) {
-      sorted[std::string(name)] = *s;
-    } else {
-      const auto& o = std::get<ImporterDep::Object>(dep.value);
-      sorted[std::string(name)] = "{" + o.specifier.value_or("-") + "|" + o.version + "}";
-    }
-  }
-  std::string out;
-  for (const auto& [k, v] : sorted) out += k + "=" + v + " ";
-  return out;
-}
-
-// Every record, sorted by key.
-std::string show(PnpmDialect dialect, const PnpmLockRaw& raw) {
-  std::map<std::string, std::string> lines;
-  for (const auto& [key, snapshot] : raw.packages) lines["p " + std::string(key)] = show(snapshot.engines);
-  for (const auto& [key, importer] : raw.importers) {
-    lines["i " + std::string(key)] = show(importer.dependencies) + "/ " + show(importer.devDependencies) + "/ " +
-                                     show(importer.optionalDependencies);
-  }
-  std::string out = "dialect " + std::to_string(static_cast<int>(dialect)) + "\n";
-  for (const auto& [k, v] : lines) out += k + " " + v + "\n";
-  return out;
-}
-
 // Whether the scan read the document; fails the test when it read it
 // otherwise than the YAML reader.
 bool agree(const std::string& text) {
@@ -66,7 +27,7 @@ bool agree(const std::string& text) {
                       << "):\n"
                       << text;
   if (strict) {
-    EXPECT_EQ(show(*dialect, raw), show(strict->dialect, strict->raw)) << text;
+    EXPECT_EQ(raw_text(*dialect, raw), raw_text(strict->dialect, strict->raw)) << text;
   }
   return true;
 }
