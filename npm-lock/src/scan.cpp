@@ -286,6 +286,12 @@ bool Scanner::entry(NpmLockEntry& out) {
       if (*p_ == 'f') return literal("false", 5) && (out.link = false, true);
       return literal("null", 4);
     }
+    if (key == "optional") {
+      if (!first(16)) return false;
+      if (*p_ == 't') return literal("true", 4) && (out.optional = true, true);
+      if (*p_ == 'f') return literal("false", 5);
+      return literal("null", 4);
+    }
     return skip_value(2);
   });
 }

@@ -38,6 +38,9 @@ const std::vector<std::string>& lockfiles() {
           "packages": {"": {"engines": {"node": ">=18", "npm": ">=9"}},
                        "node_modules/a": {"version": "1.0.0", "resolved": "https://r/a.tgz", "engines": {}},
                        "node_modules/a/node_modules/@s/b": {"link": true, "resolved": null, "engines": null},
+                       "node_modules/o": {"optional": true, "engines": {"node": ">=99"}},
+                       "node_modules/p": {"optional": false, "devOptional": true},
+                       "node_modules/q": {"optional": null},
                        "node_modules/a": {"version": "1.0.1"}},
           "dependencies": {"a": {"version": "1.0.0", "requires": {"b": "^1"}}}})",
       R"({"lockfileVersion": 2, "packages": null, "dependencies": {"a": {"engines": {"node": "*", "node": "^1"}}}})",
@@ -66,6 +69,8 @@ TEST(NpmLockScan, LeavesToTheStrictReaderWhatItMightReadDifferently) {
       R"({"lockfileVersion": 3, "packages": {"a": {"x": 1e400}}})",  // out of range
       R"({"lockfileVersion": 3, "packages": {"a": {"version": 1}}})",
       R"({"lockfileVersion": 3, "packages": {"a": {"version": "1", "version": "2"}}})",
+      R"({"lockfileVersion": 3, "packages": {"a": {"optional": "yes"}}})",
+      R"({"lockfileVersion": 3, "packages": {"a": {"optional": true, "optional": false}}})",
       R"({"lockfileVersion": 3, "packages": {"a": ["1.0.0"]}})",
       R"({"lockfileVersion": 3, "packages": {"a": null}})",
       R"({"lockfileVersion": 3, "packages": {"a": {"engines": {"node": 18}}}})",

@@ -289,9 +289,11 @@ std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string te
   }
 
   if (scan_first) {
-    if (std::optional<std::string> version = scan_pnpm_document(document, lock.raw)) {
+    std::vector<PnpmSnapshotFlag> snapshots;
+    if (std::optional<std::string> version = scan_pnpm_document(document, lock.raw, snapshots)) {
       if (std::optional<PnpmDialect> dialect = dialect_of(*version)) {
         lock.dialect = *dialect;
+        if (lock.dialect == PnpmDialect::V9) mark_optional_packages(lock.raw, snapshots);
         return lock;
       }
     }

@@ -41,7 +41,8 @@ inline std::string raw_text(const PnpmImporter::Deps& deps) {
 // Every record, sorted by key.
 inline std::string raw_text(PnpmDialect dialect, const PnpmLockRaw& raw) {
   std::map<std::string, std::string> lines;
-  for (const auto& [key, snapshot] : raw.packages) lines["p " + std::string(key)] = raw_text(snapshot.engines);
+  for (const auto& [key, snapshot] : raw.packages)
+    lines["p " + std::string(key)] = raw_text(snapshot.engines) + (snapshot.optional ? " optional" : "");
   for (const auto& [key, importer] : raw.importers) {
     lines["i " + std::string(key)] = raw_text(importer.dependencies) + "/ " + raw_text(importer.devDependencies) + "/ " +
                                      raw_text(importer.optionalDependencies);

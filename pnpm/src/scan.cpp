@@ -125,7 +125,7 @@ class Scanner {
   explicit Scanner(std::string_view document)
       : begin_(document.data()), p_(document.data()), end_(document.data() + document.size()) {}
 
-  std::optional<std::string> document(PnpmLockRaw& raw);
+  std::optional<std::string> document(PnpmLockRaw& raw, std::vector<PnpmSnapshotFlag>& snapshots);
 
  private:
   // The indentation of the next line that is not empty, -1 at the end;
@@ -166,6 +166,8 @@ class Scanner {
 
   bool section_packages(const Value& v, PnpmLockRaw& raw);
   bool section_importers(const Value& v, PnpmLockRaw& raw);
+  bool section_snapshots(const Value& v, std::vector<PnpmSnapshotFlag>& out);
+  static bool flag(const Value& v, bool& out);
   bool engines(const Value& v, std::optional<common::Engines>& out);
   bool deps(const Value& v, PnpmImporter::Deps& out);
   bool dep_object(const Value& v, ImporterDep& out);
@@ -397,9 +399,39 @@ bool Scanner::section_packages(const Value& v, PnpmLockRaw& raw) {
     if (entry.is_null() || (entry.form == Value::FlowMap && entry.flow.empty())) return true;
     if (entry.form != Value::Block) return false;
     return block_map(entry.indent, [&](std::string_view field, const Value& value) {
-      return field == "engines" ? engines(value, snapshot.engines) : skip(value);
+      if (field == "engines") return engines(value, snapshot.engines);
+      if (field == "optional") return flag(value, snapshot.optional);
+      return skip(value);
     });
   }, nullptr);
+}
+
+// A boolean written plain; null is false.
+bool Scanner::flag(const Value& v, bool& out) {
+  if (v.form != Value::Scalar) return false;
+  switch (v.scalar.kind()) {
+    case yaml::Kind::Null: out = false; return true;
+    case yaml::Kind::Bool: out = v.scalar.text[0] == 't' || v.scalar.text[0] == 'T'; return true;
+    default: return false;
+  }
+}
+
+bool Scanner::section_snapshots(const Value& v, std::vector<PnpmSnapshotFlag>& out) {
+  if (v.is_null() || (v.form == Value::FlowMap && v.flow.empty())) return true;
+  if (v.form != Value::Block) return false;
+  return block_map(v.indent, [&](std::string_view key, const Value& entry) {
+    PnpmSnapshotFlag& snapshot = out.emplace_back(PnpmSnapshotFlag{key});
+    if (entry.is_null()) return true;
+    if (entry.form == Value::FlowMap) {
+      return flow_pairs(entry.flow, [&](const Scalar& field, const Scalar& value) {
+        return field.text != "optional" || flag(Value{Value::Scalar, value, {}, 0}, snapshot.optional);
+      });
+    }
+    if (entry.form != Value::Block) return false;
+    return block_map(entry.indent, [&](std::string_view field, const Value& value) {
+      return field == "optional" ? flag(value, snapshot.optional) : skip(value);
+    });
+  });
 }
 
 bool Scanner::dep_object(const Value& v, ImporterDep& out) {
@@ -467,7 +499,7 @@ bool Scanner::section_importers(const Value& v, PnpmLockRaw& raw) {
   }, nullptr);
 }
 
-std::optional<std::string> Scanner::document(PnpmLockRaw& raw) {
+std::optional<std::string> Scanner::document(PnpmLockRaw& raw, std::vector<PnpmSnapshotFlag>& snapshots) {
   std::optional<std::string> version;
   int first = 0;
   if (!peek(first) || first != 0) return std::nullopt;
@@ -480,6 +512,7 @@ std::optional<std::string> Scanner::document(PnpmLockRaw& raw) {
     if (key == "lockfile_version") return false;
     if (key == "packages") return section_packages(v, raw);
     if (key == "importers") return section_importers(v, raw);
+    if (key == "snapshots") return section_snapshots(v, snapshots);
     return skip(v);
   });
   if (!ok || p_ != end_) return std::nullopt;
@@ -488,10 +521,11 @@ std::optional<std::string> Scanner::document(PnpmLockRaw& raw) {
 
 }  // namespace
 
-std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw) {
+std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw,
+                                              std::vector<PnpmSnapshotFlag>& snapshots) {
   // Keys are found again by their offsets.
   if (document.size() >= UINT32_MAX) return std::nullopt;
-  return Scanner(document).document(raw);
+  return Scanner(document).document(raw, snapshots);
 }
 
 }  // namespace zul::pnpm::detail

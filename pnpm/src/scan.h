@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zul/pnpm/lock.h"
 
@@ -18,8 +19,10 @@ namespace zul::pnpm::detail {
 // the YAML reader might read differently or refuse: tabs, comments, anchors,
 // tags, double quotes, block scalars and sequences, multi-line scalars,
 // repeated keys, shapes of the wrong type, a version not given as a quoted
-// text, ... The version text comes back as read.
-std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw);
+// text, ... The version text comes back as read; `snapshots` gets the keys
+// and flags of the `snapshots` section (which only major 9 reads).
+std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw,
+                                              std::vector<PnpmSnapshotFlag>& snapshots);
 
 // The dialect of a version text, when it is one of the supported majors.
 std::optional<PnpmDialect> dialect_of(std::string_view version);

@@ -19,9 +19,11 @@ namespace {
 // otherwise than the YAML reader.
 bool agree(const std::string& text) {
   PnpmLockRaw raw;
-  std::optional<std::string> version = scan_pnpm_document(text, raw);
+  std::vector<PnpmSnapshotFlag> snapshots;
+  std::optional<std::string> version = scan_pnpm_document(text, raw, snapshots);
   std::optional<PnpmDialect> dialect = version ? dialect_of(*version) : std::nullopt;
   if (!dialect) return false;
+  if (*dialect == PnpmDialect::V9) mark_optional_packages(raw, snapshots);
   auto strict = read_pnpm_lockfile_strictly(text);
   EXPECT_TRUE(strict) << "the scan read a text that the YAML reader refuses (" << strict.error().message()
                       << "):\n"
@@ -89,9 +91,40 @@ packages:
       - supports-color
       - 'x'
 
+  g@7.0.0:
+    optional: true
+    engines: {node: '>=1'}
+
 snapshots:
 
   a@1.0.0: {}
+
+  c@3.0.0:
+    optional: true
+
+  f@6.0.0(a@1.0.0):
+    optional: true
+
+  f@6.0.0:
+    dependencies:
+      a: 1.0.0
+
+  d@4.0.0: {optional: true}
+
+  e@5.0.0:
+    optional: false
+)",
+      R"(lockfileVersion: '6.0'
+
+packages:
+
+  /a@1.0.0:
+    engines: {node: '>=1'}
+    optional: true
+
+  /b@1.0.0:
+    engines: {node: '>=2'}
+    optional: null
 )",
   };
   return texts;
@@ -159,6 +192,10 @@ TEST(PnpmScan, LeavesToTheYamlReaderWhatItMightReadDifferently) {
       "\xEF\xBB\xBFlockfileVersion: '9.0'\n",
       " lockfileVersion: '9.0'\n",
       "lockfileVersion: '9.0'\n~: x\n",
+      head + "    optional: 'true'\n",
+      head + "    optional: yes\n",
+      "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0:\n    optional: 1\n",
+      "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0: text\n",
   };
   for (const std::string& text : cases) EXPECT_FALSE(agree(text)) << text;
 }
