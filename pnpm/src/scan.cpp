@@ -1,6 +1,7 @@
 #include "scan.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -36,6 +37,13 @@ class KeySet {
  public:
   explicit KeySet(const char* document) : document_(document) {}
 
+  // Room for about n keys, for a mapping whose size is known ahead.
+  void reserve(std::size_t n) {
+    if (n <= few_.size() || !slots_.empty()) return;
+    slots_.assign(std::bit_ceil(2 * n), Slot{kFree, 0});
+    for (std::size_t i = 0; i < count_; ++i) place(few_[i]);
+  }
+
   bool insert(std::string_view key) {
     if (slots_.empty()) {
       for (std::size_t i = 0; i < count_; ++i)
@@ -53,6 +61,12 @@ class KeySet {
   }
 
  private:
+  // Where a key starts in the document, and its hash folded to 32 bits,
+  // which places it when the table grows and settles most comparisons.
+  struct Slot {
+    std::uint32_t offset;
+    std::uint32_t hash;
+  };
   static constexpr std::uint32_t kFree = UINT32_MAX;
 
   // A key from where it starts in the document: a quoted key ends at its
@@ -63,25 +77,36 @@ class KeySet {
     return {begin, static_cast<std::size_t>(end - begin)};
   }
 
-  bool place(std::string_view key) {
+  static std::uint32_t hash_of(std::string_view key) {
+    const std::uint64_t h = std::hash<std::string_view>{}(key);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+  // False when the key is there already; `key` is empty when only its slot
+  // moves (a key placed before is never placed twice).
+  bool place(Slot slot, std::string_view key) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == kFree) {
-        slots_[i] = static_cast<std::uint32_t>(key.data() - document_);
+    for (std::size_t i = slot.hash & mask;; i = (i + 1) & mask) {
+      if (slots_[i].offset == kFree) {
+        slots_[i] = slot;
         return true;
       }
-      if (key_at(slots_[i]) == key) return false;
+      if (key.data() != nullptr && slots_[i].hash == slot.hash && key_at(slots_[i].offset) == key) return false;
     }
   }
 
+  bool place(std::string_view key) {
+    return place(Slot{static_cast<std::uint32_t>(key.data() - document_), hash_of(key)}, key);
+  }
+
   void grow() {
-    std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), kFree);
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{kFree, 0});
     if (old.empty()) {
       for (std::size_t i = 0; i < count_; ++i) place(few_[i]);
     } else {
-      for (std::uint32_t offset : old)
-        if (offset != kFree) place(key_at(offset));
+      for (Slot slot : old)
+        if (slot.offset != kFree) place(slot, {});
     }
   }
 
@@ -91,7 +116,7 @@ class KeySet {
   const char* document_;
   std::array<std::string_view, 16> few_;
   std::size_t count_ = 0;
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;
 };
 
 // Bytes of plain scalars: printable ASCII, as the YAML reader refuses some
@@ -166,7 +191,7 @@ class Scanner {
 
   bool section_packages(const Value& v, PnpmLockRaw& raw);
   bool section_importers(const Value& v, PnpmLockRaw& raw);
-  bool section_snapshots(const Value& v, std::vector<PnpmSnapshotFlag>& out);
+  bool section_snapshots(const Value& v, std::size_t packages, std::vector<PnpmSnapshotFlag>& out);
   static bool flag(const Value& v, bool& out);
   bool engines(const Value& v, std::optional<common::Engines>& out);
   bool deps(const Value& v, PnpmImporter::Deps& out);
@@ -416,9 +441,13 @@ bool Scanner::flag(const Value& v, bool& out) {
   }
 }
 
-bool Scanner::section_snapshots(const Value& v, std::vector<PnpmSnapshotFlag>& out) {
+bool Scanner::section_snapshots(const Value& v, std::size_t packages, std::vector<PnpmSnapshotFlag>& out) {
   if (v.is_null() || (v.form == Value::FlowMap && v.flow.empty())) return true;
   if (v.form != Value::Block) return false;
+  // About one snapshot a package.
+  KeySet keys(begin_);
+  keys.reserve(packages);
+  out.reserve(packages);
   return block_map(v.indent, [&](std::string_view key, const Value& entry) {
     PnpmSnapshotFlag& snapshot = out.emplace_back(PnpmSnapshotFlag{key});
     if (entry.is_null()) return true;
@@ -431,7 +460,7 @@ bool Scanner::section_snapshots(const Value& v, std::vector<PnpmSnapshotFlag>& o
     return block_map(entry.indent, [&](std::string_view field, const Value& value) {
       return field == "optional" ? flag(value, snapshot.optional) : skip(value);
     });
-  });
+  }, &keys);
 }
 
 bool Scanner::dep_object(const Value& v, ImporterDep& out) {
@@ -512,7 +541,7 @@ std::optional<std::string> Scanner::document(PnpmLockRaw& raw, std::vector<PnpmS
     if (key == "lockfile_version") return false;
     if (key == "packages") return section_packages(v, raw);
     if (key == "importers") return section_importers(v, raw);
-    if (key == "snapshots") return section_snapshots(v, snapshots);
+    if (key == "snapshots") return section_snapshots(v, raw.packages.size(), snapshots);
     return skip(v);
   });
   if (!ok || p_ != end_) return std::nullopt;
