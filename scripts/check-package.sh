@@ -8,7 +8,8 @@ root=$PWD
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zul-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-tarball=$(npm pack --pack-destination "$scratch" 2>/dev/null | tail -1)
+tarball=$(npm pack --pack-destination "$scratch" 2>"$scratch/pack.log" | tail -1) ||
+  { cat "$scratch/pack.log" >&2; echo "check-package: npm pack failed" >&2; exit 1; }
 cd "$scratch"
 mkdir project && cd project
 npm init -y >/dev/null
