@@ -15,7 +15,7 @@ export interface CheckEnginesOptions {
   lockfileContent: string;
   /** "npm" (package-lock.json, the default) or "pnpm" (pnpm-lock.yaml). */
   lockfileType?: 'npm' | 'pnpm';
-  /** The engines to compute; unknown names are skipped, none means all three. */
+  /** The engines to compute; unknown names are skipped, a repeated one counts once, none means all three. */
   filterEngines?: string[];
   /** Printed precision; anything but "major" or "minor" prints full versions. */
   precision?: Precision | string;
@@ -31,6 +31,7 @@ export interface EngineChange {
 export interface CheckEnginesResult {
   /** The computed range per engine; the property order is not defined. */
   computedEngines: Partial<Record<EngineName, string>>;
+  /** None for an engine whose declared text is not a range (such as "latest"): that text is kept. */
   changes: EngineChange[];
 }
 

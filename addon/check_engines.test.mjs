@@ -155,3 +155,43 @@ test('an option object that cannot be read throws, and a throwing getter propaga
   const options = { packageJson, get lockfileContent() { throw boom; } };
   assert.throws(() => checkEngines(options), (error) => error === boom);
 });
+
+test('an engine named twice counts once, where it comes first', () => {
+  assert.deepEqual(checkEngines({ ...base, filterEngines: ['npm', 'node', 'npm'] }), {
+    computedEngines: { npm: '>=7.0.0', node: '>=18.2.0' },
+    changes: [
+      { engine: 'npm', from: '*', to: '>=7.0.0' },
+      { engine: 'node', from: '>=14', to: '>=18.2.0' },
+    ],
+  });
+});
+
+test('packages whose ranges share no version give one answer in either lockfile order', () => {
+  const lock = (names) => JSON.stringify({
+    lockfileVersion: 3,
+    packages: Object.fromEntries([['', { name: 'app' }], ...names.map((name) =>
+      [`node_modules/${name}`, { version: '1.0.0', engines: { node: name === 'early' ? '^20.0.0' : '^22.0.0' } }])]),
+  });
+  for (const names of [['early', 'late'], ['late', 'early']]) {
+    const { computedEngines } = checkEngines({ packageJson: '{}', lockfileContent: lock(names), filterEngines: ['node'] });
+    assert.deepEqual(computedEngines, { node: '^20.0.0' }, names.join());
+  }
+});
+
+test('a declared text that is not a range is kept: no change for its engine', () => {
+  for (const text of ['Please use pnpm instead of NPM to install dependencies', '', 'latest']) {
+    for (const engine of ['node', 'npm']) {
+      const engines = { node: '>=14', [engine]: text };
+      const result = checkEngines({ ...base, packageJson: JSON.stringify({ engines }) });
+      assert.deepEqual(result.changes.map((c) => c.engine), ['node', 'npm'].filter((e) => e !== engine),
+        `${engine} ${JSON.stringify(text)}`);
+      assert.equal(result.computedEngines[engine], engine === 'node' ? '>=18.2.0' : '>=7.0.0');
+    }
+  }
+  // A package's own text that is not a range is skipped, as ever.
+  const lockfileContent = JSON.stringify({
+    lockfileVersion: 3,
+    packages: { '': { name: 'app' }, 'node_modules/a': { version: '1.0.0', engines: { node: 'latest' } } },
+  });
+  assert.deepEqual(checkEngines({ packageJson: '{}', lockfileContent }).changes, []);
+});

@@ -18,7 +18,7 @@ import { fileURLToPath } from 'node:url';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const addon = join(root, 'build', 'zul.node');
 const buildDir = join(root, 'build', 'release');
-const debianPackages = 'cmake g++ make libfmt-dev libspdlog-dev libyaml-dev rapidjson-dev';
+const debianPackages = 'cmake g++ make libfmt-dev libspdlog-dev libyaml-dev';
 const setupHint = `on Debian, scripts/setup.sh in ${root} installs everything the build needs (it runs apt-get, so as root)`;
 
 // npm runs a dependency's install script with its output captured; the

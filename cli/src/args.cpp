@@ -21,6 +21,8 @@ constexpr std::array kPolicyValues = std::to_array<PossibleValue>({
     {"any", ""}, {"stable", ""}, {"supported", ""}, {"lts", ""}, {"maintenance", ""},
 });
 
+constexpr std::array kEngineValues = std::to_array<PossibleValue>({{"node", ""}, {"npm", ""}, {"yarn", ""}});
+
 // The parser's own options, after those of Args.
 constexpr std::string_view kHelp = "help";
 constexpr std::string_view kVersionOption = "version";
@@ -87,6 +89,12 @@ std::optional<std::string_view> most_similar(std::string_view given, const Names
     }
   }
   return best;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 std::string possible_values_list(std::span<const PossibleValue> values) {
@@ -189,7 +197,8 @@ Command build_command() {
                .short_name = 'e',
                .kind = OptionKind::List,
                .value_name = "ENGINES",
-               .help = "Engine keys to check (e.g. node, npm, yarn). Defaults to all"});
+               .help = "Engine keys to check (e.g. node, npm, yarn). Defaults to all",
+               .possible_values = kEngineValues});
   o.push_back(flag("update", 'u', "Update package.json (and lockfile) with computed ranges"));
   o.push_back(flag("enable-engine-strict", 0, "Create or update .npmrc with engine-strict=true"));
   o.push_back(flag("json", 0, "Output results as JSON"));
@@ -246,6 +255,26 @@ ParseOutcome parse(const Command& command, std::span<const std::string> argv) {
     return usage_error(description);
   };
 
+  auto invalid_value = [&](const OptionSpec& spec, std::string_view value) {
+    std::string description = fmt::format("invalid value '{}' for '{}'\n  [possible values: {}]", value,
+                                          option_display(spec), possible_values_list(spec.possible_values));
+    std::vector<std::string_view> texts;
+    for (const auto& v : spec.possible_values) texts.push_back(v.text);
+    if (auto similar = most_similar(value, texts)) {
+      description += fmt::format("\n\n  tip: a similar value exists: '{}'", *similar);
+    }
+    return usage_error(description);
+  };
+  auto is_possible = [](const OptionSpec& spec, std::string_view value) {
+    return spec.possible_values.empty() ||
+           std::any_of(spec.possible_values.begin(), spec.possible_values.end(),
+                       [&](const PossibleValue& v) { return v.text == value; });
+  };
+
+  // Whether each option occurred, apart from what it holds: an overriding
+  // flag clears the other one's value, not the fact that it was given.
+  std::vector<bool> occurred(options.size(), false);
+
   // Records one occurrence; an error ends the parse.
   auto record = [&](std::size_t idx, std::optional<std::string_view> value) -> std::optional<ParseOutcome> {
     const OptionSpec& spec = options[idx];
@@ -253,32 +282,28 @@ ParseOutcome parse(const Command& command, std::span<const std::string> argv) {
       return usage_error(fmt::format("unexpected value '{}' for '{}' found; no more were expected", *value,
                                      option_display(spec)));
     }
-    if (given[idx] && spec.kind != OptionKind::List) {
+    if (occurred[idx] && spec.kind != OptionKind::List) {
       return usage_error(fmt::format("the argument '{}' cannot be used multiple times", option_display(spec)));
     }
+    occurred[idx] = true;
     if (spec.kind == OptionKind::Flag) {
       given[idx].emplace(1);
     } else if (spec.non_empty && value->empty()) {
       return missing_value(spec);
-    } else if (!spec.possible_values.empty() &&
-               std::none_of(spec.possible_values.begin(), spec.possible_values.end(),
-                            [&](const PossibleValue& v) { return v.text == *value; })) {
-      std::string description = fmt::format("invalid value '{}' for '{}'\n  [possible values: {}]", *value,
-                                            option_display(spec), possible_values_list(spec.possible_values));
-      std::vector<std::string_view> texts;
-      for (const auto& v : spec.possible_values) texts.push_back(v.text);
-      if (auto similar = most_similar(*value, texts)) {
-        description += fmt::format("\n\n  tip: a similar value exists: '{}'", *similar);
-      }
-      return usage_error(description);
     } else if (spec.kind == OptionKind::List) {
+      // Each comma-separated name, without the spaces around it ("node, npm").
       auto& pieces = given[idx] ? *given[idx] : given[idx].emplace();
       for (std::size_t start = 0;;) {
         auto comma = value->find(',', start);
-        pieces.emplace_back(value->substr(start, comma == std::string_view::npos ? comma : comma - start));
+        std::string_view piece = value->substr(start, comma == std::string_view::npos ? comma : comma - start);
+        piece = trim_blanks(piece);
+        if (!is_possible(spec, piece)) return invalid_value(spec, piece);
+        pieces.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
       }
+    } else if (!is_possible(spec, *value)) {
+      return invalid_value(spec, *value);
     } else {
       given[idx].emplace(1, std::string(*value));
     }
@@ -320,7 +345,9 @@ ParseOutcome parse(const Command& command, std::span<const std::string> argv) {
       if (idx == options.size()) {
         std::vector<std::string_view> names{kHelp, kVersionOption};
         for (const auto& spec : options) names.push_back(spec.long_name);
-        return unexpected(arg.substr(0, eq == std::string_view::npos ? arg.size() : eq + 2), most_similar(name, names));
+        // "--name=value" names the option alone; "--=value" has no name to show.
+        std::string_view shown = eq == std::string_view::npos || name.empty() ? arg : arg.substr(0, eq + 2);
+        return unexpected(shown, most_similar(name, names));
       }
       if (options[idx].kind != OptionKind::Flag && !inline_value) {
         inline_value = next_value(i);

@@ -50,8 +50,8 @@ TEST(Parse, ValuesAndFlagsInEveryWrittenForm) {
                     "--enable-engine-strict", "--refresh"});
   EXPECT_TRUE(a.quiet && a.verbose && a.debug && a.update && a.json && a.sort && a.allow_eol &&
               a.enable_engine_strict && a.refresh);
-  // Pieces are split at commas and not trimmed.
-  EXPECT_EQ(a.engines, (std::vector<std::string>{"node", " npm", "yarn", "node"}));
+  // Pieces are split at commas, without the blanks around them.
+  EXPECT_EQ(a.engines, (std::vector<std::string>{"node", "npm", "yarn", "node"}));
   EXPECT_EQ(a.precision, semver::Precision::Minor);
   EXPECT_EQ(a.node_policy, lifecycle::NodePolicy::Lts);
   EXPECT_EQ(a.npm_precision, semver::Precision::Patch);
@@ -62,13 +62,13 @@ TEST(Parse, ValuesAndFlagsInEveryWrittenForm) {
   EXPECT_EQ(args_of({"zul", "-e", "node,npm", "-e", "yarn"}).engines,
             (std::vector<std::string>{"node", "npm", "yarn"}));
   EXPECT_EQ(args_of({"zul", "-e=node"}).engines, (std::vector<std::string>{"node"}));
+  EXPECT_EQ(args_of({"zul", "-e", " yarn ,\tnpm "}).engines, (std::vector<std::string>{"yarn", "npm"}));
 }
 
 TEST(Parse, BumpFlagsOverrideEachOther) {
   const std::tuple<std::vector<std::string>, bool, bool> cases[] = {
       {{"zul", "--no-bump-npm", "--bump-npm"}, true, false},
       {{"zul", "--bump-npm", "--no-bump-npm"}, false, true},
-      {{"zul", "--bump-npm", "--no-bump-npm", "--bump-npm"}, true, false},
   };
   for (const auto& [argv, bump, no_bump] : cases) {
     Args a = args_of(argv);
@@ -92,6 +92,7 @@ TEST(Parse, HelpAndVersion) {
   EXPECT_THAT(short_page, HasSubstr(" Silent mode \xE2\x80\x94 no output\n"));
   EXPECT_THAT(short_page, HasSubstr("      --enable-engine-strict "));
   EXPECT_THAT(short_page, HasSubstr("  -e, --engines <ENGINES> "));
+  EXPECT_THAT(short_page, HasSubstr("Defaults to all [possible values: node, npm, yarn]\n"));
   EXPECT_THAT(short_page, HasSubstr("Non-zero components are never dropped [default: patch] [possible values: "
                                     "major, minor, patch]\n"));
   EXPECT_THAT(short_page, HasSubstr("engines.node [default: supported] [possible values: any, stable, supported, "
@@ -136,6 +137,17 @@ TEST(Parse, UsageErrors) {
       {{"zul", "--quiet", "--quiet"}, "error: the argument '--quiet' cannot be used multiple times"},
       {{"zul", "-q", "-vq"}, "error: the argument '--quiet' cannot be used multiple times"},
       {{"zul", "--no-bump-npm", "--no-bump-npm"}, "error: the argument '--no-bump-npm' cannot be used"},
+      // A flag given again is refused whatever came between, its overriding partner included.
+      {{"zul", "--bump-npm", "--no-bump-npm", "--bump-npm"}, "error: the argument '--bump-npm' cannot be used"},
+      {{"zul", "--no-bump-npm", "-q", "--bump-npm", "--no-bump-npm"},
+       "error: the argument '--no-bump-npm' cannot be used"},
+      // Engine names, each checked after trimming.
+      {{"zul", "-e", "nod"},
+       "error: invalid value 'nod' for '--engines <ENGINES>'\n  [possible values: node, npm, yarn]\n\n"
+       "  tip: a similar value exists: 'node'"},
+      {{"zul", "-e", "node, Npm"}, "error: invalid value 'Npm' for '--engines <ENGINES>'\n  [possible values:"},
+      {{"zul", "-e", "node,"}, "error: invalid value '' for '--engines <ENGINES>'"},
+      {{"zul", "--engines= "}, "error: invalid value '' for '--engines <ENGINES>'"},
       {{"zul", "--today", "a", "--today", "b"}, "error: the argument '--today <TODAY>' cannot be used"},
       {{"zul", "--cache-dir="}, "error: a value is required for '--cache-dir <CACHE_DIR>' but none was supplied"},
       {{"zul", "--node-data", ""}, "error: a value is required for '--node-data <NODE_DATA>'"},
@@ -148,6 +160,7 @@ TEST(Parse, UsageErrors) {
       {{"zul", "--node-polcy=lts"}, "error: unexpected argument '--node-polcy' found\n\n  tip: a similar argument "
                                     "exists: '--node-policy'"},
       {{"zul", "--zzzzzz"}, "error: unexpected argument '--zzzzzz' found\n\nUsage:"},
+      {{"zul", "--=x"}, "error: unexpected argument '--=x' found\n\nUsage:"},
       {{"zul", "-qx"}, "error: unexpected argument '-x' found"},
       {{"zul", "node"}, "error: unexpected argument 'node' found"},
       {{"zul", "--", "-q"}, "error: unexpected argument '-q' found"},

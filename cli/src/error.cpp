@@ -13,4 +13,10 @@ std::string RunError::full_text() const {
 
 RunError os_error(std::string context, const std::error_code& ec) { return {std::move(context), {ec.message()}}; }
 
+void add_cause(RunError& error, std::string cause) {
+  const std::string& last = error.causes.empty() ? error.message : error.causes.back();
+  if (last.ends_with(": " + cause)) return;
+  error.causes.push_back(std::move(cause));
+}
+
 }  // namespace zul::cli

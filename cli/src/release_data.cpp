@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "zul/cli/report.h"
 #include "zul/common/text_file.h"
 #include "zul/lifecycle/load.h"
 #include "zul/lifecycle/reader.h"
@@ -72,21 +73,25 @@ std::int64_t max_data_age_days() {
   return value;
 }
 
-bool check_data_age(bool quiet, bool update, const lifecycle::LifecycleData& data, lifecycle::Date today) {
+std::string newer_data_hint(const Args& args) {
+  constexpr std::string_view kGive = "give a newer node-versions.json with --node-data";
+  if (auto folder = cache_folder(args)) return fmt::format("{} or put one in {}", kGive, display_path(*folder));
+  return std::string(kGive);
+}
+
+bool check_data_age(const task_runner::TaskRunner& runner, const Args& args, const lifecycle::LifecycleData& data,
+                    lifecycle::Date today) {
   using namespace std::chrono;
   const std::int64_t days =
       (sys_days(today) - floor<std::chrono::days>(data.fetched_at)).count();
   const std::int64_t max = max_data_age_days();
-  if (update && days > max) {
-    if (!quiet) {
-      fmt::print(stderr, "\n  {} lifecycle data is {} days old (max {}). Run `zul --refresh` to update.\n",
-                 term::paint("error:", term::bold_red()), days, max);
-    }
+  if (args.update && days > max) {
+    runner.write_line(fmt::format("\n  {} lifecycle data is {} days old (max {}); {}\n",
+                                  term::paint("error:", term::bold_red()), days, max, newer_data_hint(args)));
     return true;
   }
-  if (!quiet && days > max / 2) {
-    fmt::print(stderr, "  {} lifecycle data is {} days old. Consider running `zul --refresh`.\n",
-               term::paint("warning:", term::bold_yellow()), days);
+  if (days > max / 2) {
+    print_warning(runner, fmt::format("lifecycle data is {} days old; {}", days, newer_data_hint(args)));
   }
   return false;
 }

@@ -42,17 +42,15 @@ TEST(ReleaseData, AgeCheck) {
     bool update, quiet, stale;
     std::string printed;
   };
+  // Both texts say what gives newer data in this build.
+  const std::string hint = "give a newer node-versions.json with --node-data or put one in cache/here\n";
   const Case cases[] = {
       {90, std::nullopt, true, false, false, ""},
-      {91, std::nullopt, false, false, false,
-       "  warning: lifecycle data is 91 days old. Consider running `zul --refresh`.\n"},
-      {181, std::nullopt, false, false, false,
-       "  warning: lifecycle data is 181 days old. Consider running `zul --refresh`.\n"},
-      {181, std::nullopt, true, false, true,
-       "\n  error: lifecycle data is 181 days old (max 180). Run `zul --refresh` to update.\n"},
+      {91, std::nullopt, false, false, false, "  warning: lifecycle data is 91 days old; " + hint},
+      {181, std::nullopt, false, false, false, "  warning: lifecycle data is 181 days old; " + hint},
+      {181, std::nullopt, true, false, true, "\n  error: lifecycle data is 181 days old (max 180); " + hint},
       {181, std::nullopt, true, true, true, ""},
-      {1, "0", true, false, true,
-       "\n  error: lifecycle data is 1 days old (max 0). Run `zul --refresh` to update.\n"},
+      {1, "0", true, false, true, "\n  error: lifecycle data is 1 days old (max 0); " + hint},
       {0, "0", true, false, false, ""},
       {-400, "0", true, false, false, ""},  // fetched after "today"
   };
@@ -62,8 +60,12 @@ TEST(ReleaseData, AgeCheck) {
     lifecycle::LifecycleData data;
     // Any time of the day counts as that day.
     data.fetched_at = sys_days(today) - days(c.days_old) + hours(23);
+    Args args;
+    args.update = c.update;
+    args.cache_dir = "cache/here";
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(check_data_age(c.quiet, c.update, data, today), c.stale) << c.days_old;
+    const task_runner::TaskRunner runner(c.quiet ? task_runner::OutputMode::Silent : task_runner::OutputMode::Plain);
+    EXPECT_EQ(check_data_age(runner, args, data, today), c.stale) << c.days_old;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed) << c.days_old;
   }
   ::unsetenv("MEVO_ZUL_MAX_DATA_AGE_DAYS");
@@ -89,6 +91,9 @@ TEST(ReleaseData, CacheFolderPrecedence) {
     set_env("HOME", c.home);
     auto folder = cache_folder(args);
     EXPECT_EQ(folder ? std::optional(folder->string()) : std::nullopt, c.expected);
+    // The texts about old data name the folder only when there is one.
+    EXPECT_EQ(newer_data_hint(args), "give a newer node-versions.json with --node-data" +
+                                         (c.expected ? " or put one in " + *c.expected : std::string()));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zul/json/document.h"
 #include "zul/json/writer.h"
 #include "zul/term/term.h"
 
@@ -28,11 +29,15 @@ std::string_view trim_spaces(std::string_view s) {
 
 }  // namespace
 
-void print_eol_warnings(bool quiet, bool allow_eol, const std::vector<engine::EolWarning>& warnings) {
-  if (quiet || allow_eol) return;
+void print_warning(const task_runner::TaskRunner& runner, std::string_view message) {
+  runner.write_line(fmt::format("  {} {}\n", term::paint("warning:", term::bold_yellow()), message));
+}
+
+void print_eol_warnings(const task_runner::TaskRunner& runner, bool allow_eol,
+                        const std::vector<engine::EolWarning>& warnings) {
+  if (allow_eol) return;
   for (const auto& w : warnings) {
-    fmt::print(stderr, "  {} node {} reached end-of-life on {}\n", term::paint("warning:", term::bold_yellow()),
-               w.major, lifecycle::format_date(w.since));
+    print_warning(runner, fmt::format("node {} reached end-of-life on {}", w.major, lifecycle::format_date(w.since)));
   }
 }
 
@@ -73,12 +78,64 @@ std::string change_table(const std::vector<engine::Change>& changes) {
 void print_change_table(const std::vector<engine::Change>& changes) { std::fputs(change_table(changes).c_str(), stderr); }
 
 std::string upgrade_command(const Args& args) {
+  const Args defaults;
   std::string command = "zul";
+  // "=" joins each value to its option, so that a value beginning with "-"
+  // cannot read as an option.
+  auto add = [&](std::string_view option, std::string_view value) {
+    command += fmt::format(" {}={}", option, shell_word(value));
+  };
   if (args.verbose) command += " -v";
   if (args.debug) command += " -d";
   if (!args.engines.empty()) command += fmt::format(" -e {}", fmt::join(args.engines, ","));
+  // Every option that changes the result, so that the command writes what
+  // this run showed.
+  if (args.precision != defaults.precision) add("--precision", semver::precision_name(args.precision));
+  if (args.node_policy != defaults.node_policy) add("--node-policy", lifecycle::policy_text(args.node_policy));
+  if (args.no_bump_npm) command += " --no-bump-npm";
+  if (args.npm_precision != defaults.npm_precision) add("--npm-precision", semver::precision_name(args.npm_precision));
+  if (args.node_data) add("--node-data", args.node_data->native());
+  if (args.today) add("--today", *args.today);
+  if (args.cache_dir) add("--cache-dir", args.cache_dir->native());
   command += " -u";
   return command;
+}
+
+std::string shell_word(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@%+=:,./_-";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) return std::string(word);
+  std::string out = "'";
+  for (const char c : word) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+std::string quoted_text(std::string_view text) {
+  constexpr std::size_t kMaxCharacters = 100;
+  std::size_t characters = 0, cut = 0;
+  while (cut < text.size()) {
+    // A character starts at every byte that does not continue one.
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 && characters++ == kMaxCharacters) break;
+    ++cut;
+  }
+  if (cut == text.size()) return json::debug_quote(text);
+  return json::debug_quote(text.substr(0, cut)) + "…";
+}
+
+void print_compute_warnings(const task_runner::TaskRunner& runner, const engine::ComputeResult& result) {
+  for (const auto& k : result.kept) {
+    print_warning(runner, fmt::format("engines.{} {} in package.json is not a range: kept as written",
+                                      engine::engine_name(k.engine), quoted_text(k.text)));
+  }
+  for (const auto& c : result.conflicts) {
+    print_warning(runner, fmt::format("package {}: {} {} shares no version with {} (the range so far), so it is "
+                                      "left out",
+                                      quoted_text(c.package), engine::engine_name(c.engine), quoted_text(c.range),
+                                      c.with));
+  }
 }
 
 void print_upgrade_suggestion(const Args& args) {

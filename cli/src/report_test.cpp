@@ -29,10 +29,40 @@ TEST(Report, UpgradeCommand) {
   const std::pair<Args, std::string> cases[] = {
       {Args{}, "zul -u"},
       {Args{.verbose = true, .engines = {"node", "npm"}}, "zul -v -e node,npm -u"},
-      {Args{.quiet = true, .debug = true, .engines = {"node", " npm", "bogus"}, .json = true, .sort = true},
-       "zul -d -e node, npm,bogus -u"},
+      // What changes only the output or the files stays out.
+      {Args{.quiet = true, .debug = true, .engines = {"yarn"}, .json = true, .sort = true, .allow_eol = true,
+            .bump_npm = true, .refresh = true},
+       "zul -d -e yarn -u"},
+      // Options at their defaults stay out too; the others come in, values quoted where a shell needs it.
+      {Args{.precision = semver::Precision::Patch, .node_policy = lifecycle::NodePolicy::Supported,
+            .npm_precision = semver::Precision::Major},
+       "zul -u"},
+      {Args{.precision = semver::Precision::Major, .node_policy = lifecycle::NodePolicy::Any, .no_bump_npm = true,
+            .npm_precision = semver::Precision::Minor, .node_data = "data/it's here.json", .today = "2025-06-01",
+            .cache_dir = "-cache"},
+       "zul --precision=major --node-policy=any --no-bump-npm --npm-precision=minor "
+       "--node-data='data/it'\\''s here.json' --today=2025-06-01 --cache-dir=-cache -u"},
   };
   for (const auto& [args, expected] : cases) EXPECT_EQ(upgrade_command(args), expected);
+
+  const std::pair<std::string, std::string> words[] = {
+      {"plain/path-1.2_@%+=:,.json", "plain/path-1.2_@%+=:,.json"}, {"", "''"}, {"a b", "'a b'"},
+      {"$HOME", "'$HOME'"}, {"it's", "'it'\\''s'"}, {"*", "'*'"}, {"日本", "'日本'"},
+  };
+  for (const auto& [word, expected] : words) EXPECT_EQ(shell_word(word), expected);
+}
+
+TEST(Report, QuotedText) {
+  EXPECT_EQ(quoted_text("Please use pnpm"), "\"Please use pnpm\"");
+  EXPECT_EQ(quoted_text(""), "\"\"");
+  EXPECT_EQ(quoted_text("a\"b\n\x1b"), "\"a\\\"b\\n\\u{1b}\"");
+  const std::string hundred(100, 'x');
+  EXPECT_EQ(quoted_text(hundred), "\"" + hundred + "\"");
+  EXPECT_EQ(quoted_text(hundred + "y"), "\"" + hundred + "\"…");
+  // Characters, not bytes, and never half of one.
+  std::string wide;
+  for (int i = 0; i < 101; ++i) wide += "é";
+  EXPECT_EQ(quoted_text(wide), "\"" + wide.substr(0, 200) + "\"…");
 }
 
 TEST(Report, Rfc3339) {
@@ -110,9 +140,11 @@ TEST(Report, TextLines) {
   result.unsatisfiable = true;
   result.dropped_disjuncts = {"^16.0.0", "^18.0.0"};
   ::testing::internal::CaptureStderr();
-  print_eol_warnings(false, false, {{16, 2023y / September / 11}, {18, 2025y / April / 30}});
-  print_eol_warnings(false, true, {{16, 2023y / September / 11}});
-  print_eol_warnings(true, false, {{16, 2023y / September / 11}});
+  const task_runner::TaskRunner shown(task_runner::OutputMode::Plain);
+  const task_runner::TaskRunner silent(task_runner::OutputMode::Silent);
+  print_eol_warnings(shown, false, {{16, 2023y / September / 11}, {18, 2025y / April / 30}});
+  print_eol_warnings(shown, true, {{16, 2023y / September / 11}});
+  print_eol_warnings(silent, false, {{16, 2023y / September / 11}});
   print_policy_unsatisfiable(false, result);
   print_policy_unsatisfiable(true, result);
   print_up_to_date();
@@ -140,7 +172,7 @@ TEST(WriteBack, EnginesSetInPlaceOrAppended) {
       {R"({"name":"a"})", R"({"name": "a","engines": {"node": ">=20.0.0","npm": ">=9"}})"},
       {R"({"engines":{"node":">=12","pnpm":">=8"},"x":1})",
        R"({"engines": {"node": ">=20.0.0","pnpm": ">=8","npm": ">=9"},"x": 1})"},
-      {R"({"engines":null})", R"({"engines": null})"},
+      {R"({"engines":null,"x":1})", R"({"engines": {"node": ">=20.0.0","npm": ">=9"},"x": 1})"},
       {R"({"engines":[">=12"]})", R"({"engines": [">=12"]})"},
       {R"([1])", R"([1])"},
   };

@@ -15,7 +15,6 @@
 #include "zul/engine/lifecycle.h"
 #include "zul/lifecycle/data.h"
 #include "zul/task_runner/task_runner.h"
-#include "zul/term/term.h"
 #include "zul/text/utf8.h"
 
 namespace zul::cli {
@@ -24,9 +23,6 @@ namespace {
 
 using task_runner::OutputMode;
 using task_runner::TaskRunner;
-
-constexpr std::string_view kRefreshUnavailable =
-    "--refresh requires the `refresh` feature; use a released `zul` binary or rebuild with -DZUL_REFRESH=ON";
 
 OutputMode output_mode(const Args& args) {
   if (args.quiet) return OutputMode::Silent;
@@ -124,10 +120,7 @@ std::expected<int, RunError> run(const Args& args) {
 
   if (args.refresh) {
     runner.finish_failed(runner.start_step("Refreshing lifecycle cache..."), "Refreshing lifecycle cache");
-    if (!args.quiet) {
-      // Through the runner: the computing step's spinner is still being redrawn.
-      runner.write_line(fmt::format("  {} {}\n", term::paint("warning:", term::bold_yellow()), kRefreshUnavailable));
-    }
+    print_warning(runner, fmt::format("--refresh is not available in this build; {}", newer_data_hint(args)));
   }
 
   auto data = load_lifecycle_data(args, *today);
@@ -144,10 +137,11 @@ std::expected<int, RunError> run(const Args& args) {
   auto policy = engine::apply_lifecycle_policy(input, context);
   if (!policy) return std::unexpected(RunError{fmt::format("lifecycle rewrite failed: {}", policy.error().message()), {}});
   runner.finish_ok(std::move(computing), "Computed engine constraints");
+  print_compute_warnings(runner, policy->result);
 
-  if (check_data_age(args.quiet, args.update, *data, *today)) return 1;
+  if (check_data_age(runner, args, *data, *today)) return 1;
 
-  print_eol_warnings(args.quiet, args.allow_eol, policy->warnings);
+  print_eol_warnings(runner, args.allow_eol, policy->warnings);
 
   const auto& changes = policy->result.changes;
   if (args.json) {

@@ -1,7 +1,9 @@
 // The command end to end through run_from_args, in temporary copies of the
 // projects under testdata/projects, with --today and --node-data pinned.
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "zul/cli/report.h"
 #include "zul/cli/run.h"
 #include "zul/common/text_file.h"
 
@@ -19,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const fs::path kTestdata = ZUL_TESTDATA_DIR;
@@ -79,6 +83,12 @@ class Run : public ::testing::Test {
 
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// The suggested command of a pinned run carries the pinned options.
+std::string pinned_suggestion(std::string_view options = "") {
+  return fmt::format("\n  Run zul {}--node-data={} --today=2025-06-01 -u to upgrade package.json.\n", options,
+                     shell_word(kTable));
+}
+
 constexpr std::string_view kSteps =
     "  ✓ Detected package-lock.json\n"
     "  ✓ Read package.json\n"
@@ -94,8 +104,8 @@ TEST_F(Run, TextReportOfAnOutOfDateProject) {
   EXPECT_EQ(r.err, std::string(kSteps) +
                        "    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n"
                        "    npm   *     →  >=9.6.4\n"
-                       "    yarn  *     →  >=1.22.0\n"
-                       "\n  Run zul -u to upgrade package.json.\n");
+                       "    yarn  *     →  >=1.22.0\n" +
+                       pinned_suggestion());
   EXPECT_EQ(p.read("package.json"), before);  // nothing written without --update
 }
 
@@ -145,6 +155,24 @@ TEST_F(Run, UpdateWritesPackageJsonAndTheNpmLockfile) {
   EXPECT_EQ(again.err, std::string(kSteps) + "\n  All computed engines range constraints are up-to-date :)\n");
 }
 
+TEST_F(Run, UpdateReplacesANullEnginesValue) {
+  Project p("npm-v3");
+  write(p.path("package.json"), "{\n  \"name\": \"example-app\",\n  \"engines\": null,\n  \"private\": true\n}\n");
+  ASSERT_EQ(zul(p.path(), {"-u"}).code, 1);
+  // Written in the place of the null, as the lockfile's root entry is.
+  const std::string engines = R"("engines": {
+    "node": "^20.0.0 || ^22.0.0 || >=24.0.0",
+    "npm": ">=9.6.4",
+    "yarn": ">=1.22.0"
+  },
+  "private": true)";
+  EXPECT_THAT(p.read("package.json"), HasSubstr(engines));
+  EXPECT_THAT(p.read("package-lock.json"), HasSubstr(R"("node": "^20.0.0 || ^22.0.0 || >=24.0.0",
+        "pnpm": ">=8",
+        "npm": ">=9.6.4",)"));
+  EXPECT_EQ(zul(p.path(), {}).code, 0);
+}
+
 TEST_F(Run, UpdateKeepsIndentationPermissionsAndLeavesOtherLockfilesAlone) {
   {
     Project p("npm-v2-tabs");
@@ -186,7 +214,7 @@ TEST_F(Run, SortWritesEvenWithoutUpdate) {
   Project p("npm-v3");
   auto r = zul(p.path(), {"--sort"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_THAT(r.err, ::testing::EndsWith("  ✓ Sorted package.json\n\n  Run zul -u to upgrade package.json.\n"));
+  EXPECT_THAT(r.err, ::testing::EndsWith("  ✓ Sorted package.json\n" + pinned_suggestion()));
   const std::string sorted = p.read("package.json");
   EXPECT_LT(sorted.find("\"dependencies\""), sorted.find("\"engines\""));
   EXPECT_THAT(sorted, HasSubstr("\"node\": \">=12\""));  // sorted, not updated
@@ -262,6 +290,8 @@ TEST_F(Run, UnsatisfiablePolicyWritesNothing) {
   auto r = zul(p.path(), {"-u", "--sort"});
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.err, std::string(kSteps) +
+                       "  warning: package \"beta\": node \"^18.0.0 || >=20.0.0\" shares no version with "
+                       "^16.14.0 || ^17.0.0 (the range so far), so it is left out\n"
                        "\n  error: --node-policy=supported unsatisfiable\n"
                        "  dropped: ^16.14.0, ^17.0.0\n");
   EXPECT_EQ(p.read("package.json"), manifest);
@@ -285,22 +315,206 @@ TEST_F(Run, QuietPrintsNothing) {
 
 TEST_F(Run, EngineStrict) {
   Project p("npm-v3");
-  auto first = zul(p.path(), {"--enable-engine-strict", "-v", "-e", "nodes"});
+  auto first = zul(p.path(), {"--enable-engine-strict", "-v"});
   EXPECT_THAT(first.err, StartsWith("  Enabling engine-strict in .npmrc...\n  Enabled engine-strict in .npmrc\n"));
   EXPECT_EQ(p.read(".npmrc"), "engine-strict=true\n");
   auto second = zul(p.path(), {"--enable-engine-strict"});
   EXPECT_THAT(second.err, StartsWith("  ⊘ Enabling engine-strict in .npmrc [skipped: already enabled]\n"));
 }
 
-TEST_F(Run, EngineFilter) {
-  Project p("npm-v3");
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      // Names match exactly: " npm" is no engine, and no engine at all means every one.
-      {{"-e", "node, npm"}, "    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n\n  Run zul -e node, npm -u"},
-      {{"-e", "Node,x"}, "    yarn  *     →  >=1.22.0\n\n  Run zul -e Node,x -u"},
-      {{"-e", "yarn", "-e", "npm"}, "    yarn  *  →  >=1.22.0\n    npm   *  →  >=7.0.0\n"},
+TEST_F(Run, EngineTexts) {
+  constexpr std::string_view kNode = "    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n";
+  struct Case {
+    std::vector<std::string> options;
+    int code;
+    std::string err;  // a part of standard error
+    std::vector<std::string> written, not_written;  // engine keys of package.json afterwards
   };
-  for (const auto& [options, expected] : cases) EXPECT_THAT(zul(p.path(), options).err, HasSubstr(expected));
+  const Case cases[] = {
+      // Blanks around a name go; each engine counts once, where it comes first.
+      {{"-e", "node, npm", "-u"}, 1, std::string(kNode) + "    npm   *     →  >=9.6.4\n  ✓ Updated package.json",
+       {R"("node": "^20.0.0)", R"("npm": ">=9.6.4")"}, {"yarn"}},
+      {{"-e", "node,node", "-u"}, 1, std::string(kNode) + "  ✓ Updated package.json", {R"("node": "^20.0.0)"},
+       {"npm", "yarn"}},
+      {{"-e", "yarn", "-e", " npm,yarn", "-u"}, 1, "    yarn  *  →  >=1.22.0\n    npm   *  →  >=7.0.0\n",
+       {R"("yarn": ">=1.22.0")", R"("npm": ">=7.0.0")"}, {}},
+      // An unknown name is a usage error: nothing runs, nothing is written.
+      {{"-e", "nod", "-u"}, 2,
+       "error: invalid value 'nod' for '--engines <ENGINES>'\n  [possible values: node, npm, yarn]\n",
+       {R"("node": ">=12")"}, {"npm", "yarn"}},
+      {{"-e", "node, ,npm", "-u"}, 2, "error: invalid value '' for '--engines <ENGINES>'\n", {R"("node": ">=12")"},
+       {"npm"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    Project p("npm-v3");
+    auto r = zul(p.path(), c.options);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+    const std::string manifest = p.read("package.json");
+    for (const auto& text : c.written) EXPECT_THAT(manifest, HasSubstr(text));
+    for (const auto& key : c.not_written) EXPECT_THAT(manifest, Not(HasSubstr("\"" + key + "\"")));
+  }
+  // The JSON report agrees with itself: one result for node, one change.
+  Project p("npm-v3");
+  auto json = zul(p.path(), {"-e", "node,node", "--json"});
+  EXPECT_THAT(json.out, HasSubstr(R"("computed": {
+    "node": "^20.0.0 || ^22.0.0 || >=24.0.0"
+  },
+  "changes": [
+    {
+      "engine": "node",
+      "from": ">=12",
+      "to": "^20.0.0 || ^22.0.0 || >=24.0.0"
+    }
+  ],)"));
+}
+
+// The words a POSIX shell makes of `command`.
+std::vector<std::string> shell_words(const std::string& command) {
+  const std::string script = "set -- " + command + "; for w; do printf '%s\\n' \"$w\"; done";
+  std::string quoted = "'";
+  for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  std::vector<std::string> words;
+  FILE* pipe = ::popen(("sh -c " + quoted).c_str(), "r");
+  if (pipe == nullptr) return words;
+  std::string out;
+  char buffer[256];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  ::pclose(pipe);
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    words.push_back(out.substr(start, end - start));
+  }
+  return words;
+}
+
+// The change rows of a text report.
+std::string change_rows(const std::string& err) {
+  std::string rows;
+  for (std::size_t start = 0, end; (end = err.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (err.compare(start, 4, "    ") == 0) rows += err.substr(start, end - start + 1);
+  }
+  return rows;
+}
+
+TEST_F(Run, TheSuggestedCommandWritesWhatTheRunShowed) {
+  // Run as suggested, the command writes the rows the first run showed.
+  const std::vector<std::string> option_sets[] = {
+      {},
+      {"--precision", "major"},
+      {"--node-policy", "any"},
+      {"--npm-precision", "patch"},
+      {"--no-bump-npm"},
+      {"--cache-dir", "a cache folder"},
+      {"-e", "node, npm", "-v"},
+      {"--precision=minor", "--node-policy=lts", "--npm-precision=minor", "--no-bump-npm", "-e", "npm,node"},
+  };
+  for (const auto& options : option_sets) {
+    Project p("npm-v3");
+    // A table whose path a shell has to be given in quotes.
+    fs::copy_file(kTable, p.path("it's the table.json"));
+    auto argv = options;
+    argv.insert(argv.end(), {"--today", "2025-06-01", "--node-data", "it's the table.json"});
+    auto shown = zul(p.path(), argv, false);
+    ASSERT_EQ(shown.code, 1) << shown.err;
+    const auto run = shown.err.find("\n  Run "), to = shown.err.find(" to upgrade package.json.\n");
+    ASSERT_NE(run, std::string::npos) << shown.err;
+    const std::string suggestion = shown.err.substr(run + 7, to - run - 7);
+    auto words = shell_words(suggestion);
+    ASSERT_FALSE(words.empty()) << suggestion;
+    EXPECT_EQ(words.front(), "zul");
+    words.erase(words.begin());
+    auto written = zul(p.path(), words, false);
+    EXPECT_EQ(written.code, 1) << suggestion;
+    EXPECT_THAT(written.err, HasSubstr("Updated package.json")) << suggestion;
+    EXPECT_EQ(change_rows(written.err), change_rows(shown.err)) << suggestion;
+    EXPECT_EQ(zul(p.path(), argv, false).code, 0) << suggestion;  // and the first run agrees now
+  }
+}
+
+// A project whose two packages need node majors that share no version, in
+// the lockfile order given.
+void write_conflicting_project(const fs::path& root, const std::vector<std::string>& names) {
+  std::string packages = R"("": {"name": "app", "version": "1.0.0"})";
+  for (const auto& name : names) {
+    packages += fmt::format(R"(, "node_modules/{}": {{"version": "1.0.0", "engines": {{"node": "{}"}}}})", name,
+                            name == "early" ? "^20.0.0" : "^22.0.0");
+  }
+  write(root / "package.json", R"({"name": "app", "version": "1.0.0"})");
+  write(root / "package-lock.json", R"({"name": "app", "lockfileVersion": 3, "packages": {)" + packages + "}}");
+}
+
+TEST_F(Run, ConflictingPackagesGiveOneAnswerInEitherOrderAndAWarning) {
+  const std::string warning =
+      "  warning: package \"late\": node \"^22.0.0\" shares no version with ^20.0.0 (the range so far), so it "
+      "is left out\n";
+  for (const auto& names : {std::vector<std::string>{"early", "late"}, {"late", "early"}}) {
+    SCOPED_TRACE(names.front());
+    Project p("npm-v3");
+    write_conflicting_project(p.path(), names);
+    auto text = zul(p.path(), {"--node-policy", "any", "-e", "node"});
+    EXPECT_EQ(text.err, std::string(kSteps) + warning + "    node  *  →  ^20.0.0\n" +
+                            pinned_suggestion("-e node --node-policy=any "));
+    auto json = zul(p.path(), {"--node-policy", "any", "-e", "node", "--json"});
+    EXPECT_EQ(json.err, std::string(kSteps) + warning);
+    EXPECT_THAT(json.out, HasSubstr(R"("node": "^20.0.0")"));
+    EXPECT_EQ(zul(p.path(), {"-q", "--node-policy", "any"}).err, "");
+  }
+}
+
+TEST_F(Run, ADeclaredTextThatIsNotARangeIsKept) {
+  const std::string texts[] = {"Please use pnpm instead of NPM to install dependencies", "", "latest"};
+  const std::string engines[] = {"node", "npm", "yarn"};
+  for (const auto& engine : engines) {
+    for (const auto& text : texts) {
+      for (const bool update : {false, true}) {
+        SCOPED_TRACE(engine + " '" + text + "'" + (update ? " -u" : ""));
+        Project p("npm-v3");
+        // In package.json and in the lockfile's root entry alike.
+        const std::string declared = fmt::format(R"("{}": "{}")", engine, text);
+        std::string manifest = p.read("package.json"), lock = p.read("package-lock.json");
+        manifest.replace(manifest.find(R"("pnpm": ">=8")"), 13, R"("pnpm": ">=8", )" + declared);
+        lock.replace(lock.find(R"("pnpm": ">=8")"), 13, R"("pnpm": ">=8", )" + declared);
+        write(p.path("package.json"), manifest);
+        write(p.path("package-lock.json"), lock);
+
+        auto r = zul(p.path(), update ? std::vector<std::string>{"-u"} : std::vector<std::string>{});
+        EXPECT_EQ(r.code, 1);
+        const std::string warning = fmt::format("  warning: engines.{} \"{}\" in package.json is not a range: kept "
+                                                "as written\n", engine, text);
+        EXPECT_THAT(r.err, HasSubstr(std::string(kSteps) + warning));
+        EXPECT_EQ(r.err.find(warning), r.err.rfind(warning));  // once
+        const std::string rows = change_rows(r.err);
+        EXPECT_THAT(rows, Not(HasSubstr("    " + engine + " "))) << rows;
+        // The other engines change as before.
+        for (const auto& other : engines) {
+          if (other != engine) EXPECT_THAT(rows, HasSubstr("    " + other + " "));
+        }
+        // The text stays byte for byte in both files, written or not.
+        EXPECT_THAT(p.read("package.json"), HasSubstr(declared));
+        EXPECT_THAT(p.read("package-lock.json"), HasSubstr(declared));
+        EXPECT_EQ(p.read("package.json").find(declared), p.read("package.json").rfind(declared));
+        if (update) {
+          EXPECT_THAT(r.err, HasSubstr("  ✓ Updated lockfile\n"));
+          EXPECT_THAT(p.read("package.json"), HasSubstr(engine == "yarn" ? R"("npm": ">=9.6.4")"
+                                                                         : R"("yarn": ">=1.22.0")"));
+        } else {
+          EXPECT_EQ(p.read("package.json"), manifest);
+        }
+
+        // The JSON report still shows what was computed, with no change for it.
+        auto json = zul(p.path(), {"--json"});
+        EXPECT_THAT(json.err, HasSubstr(warning));
+        EXPECT_THAT(json.out, Not(HasSubstr(fmt::format(R"("engine": "{}")", engine))));
+        const std::string computed = engine == "node" ? R"("node": "^20.0.0 || ^22.0.0 || >=24.0.0")"
+                                     : engine == "npm" ? R"("npm": ">=9.6.4")"
+                                                       : R"("yarn": ">=1.22.0")";
+        EXPECT_THAT(json.out.substr(0, json.out.find("\"changes\"")), HasSubstr(computed));
+        EXPECT_EQ(zul(p.path(), {"-q"}).err, "");
+      }
+    }
+  }
 }
 
 TEST_F(Run, ReleaseDataSources) {
@@ -321,6 +535,25 @@ TEST_F(Run, ReleaseDataSources) {
             "2025-06-01T00:00:00Z");
   ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   EXPECT_EQ(fetched_at({"--json", "--today", "2025-06-01"}), "2030-01-02T03:04:05Z");
+
+  // A cached copy older than the built-in table is ignored, majors and all
+  // (here one whose 20.0.0 shipped another npm): the report is that of an
+  // empty cache folder. As new as the built-in table, the same copy counts.
+  const fs::path stale = p.path("stale-cache"), fresh = p.path("fresh-cache"), empty = p.path("empty-cache");
+  for (const auto& folder : {stale, fresh, empty}) fs::create_directories(folder);
+  std::string other_npm = slurp(kTable);
+  for (auto at = other_npm.find("9.6.4"); at != std::string::npos; at = other_npm.find("9.6.4")) {
+    other_npm.replace(at, 5, "9.1.0");
+  }
+  write(stale / "node-versions.json", other_npm);
+  other_npm.replace(other_npm.find("2025-06-01T00:00:00Z"), 20, "2099-01-01T00:00:00Z");
+  write(fresh / "node-versions.json", other_npm);
+  auto report = [&](const fs::path& folder) {
+    return zul(p.path(), {"--json", "--today", "2025-06-01", "--cache-dir", folder.string()}, false).out;
+  };
+  EXPECT_EQ(report(stale), report(empty));
+  EXPECT_THAT(report(fresh), HasSubstr(R"("npm": ">=9.1",)"));
+  EXPECT_THAT(report(empty), Not(HasSubstr(R"("npm": ">=9.1",)")));
 }
 
 TEST_F(Run, StaleReleaseData) {
@@ -333,12 +566,12 @@ TEST_F(Run, StaleReleaseData) {
   auto json = stale({"--json", "-u"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out, "");
-  EXPECT_EQ(json.err, std::string(kSteps) +
-                          "\n  error: lifecycle data is 11 days old (max 10). Run `zul --refresh` to update.\n");
+  const std::string hint = "give a newer node-versions.json with --node-data or put one in " +
+                           (fs::path(::testing::TempDir()) / "zul-no-cache" / "mevo").string() + "\n";
+  EXPECT_EQ(json.err, std::string(kSteps) + "\n  error: lifecycle data is 11 days old (max 10); " + hint);
   auto warned = stale({"-e", "yarn"});
-  EXPECT_THAT(warned.err, HasSubstr(std::string(kSteps) +
-                                    "  warning: lifecycle data is 11 days old. Consider running `zul --refresh`.\n"
-                                    "    yarn"));
+  EXPECT_THAT(warned.err,
+              HasSubstr(std::string(kSteps) + "  warning: lifecycle data is 11 days old; " + hint + "    yarn"));
   EXPECT_EQ(stale({"-q", "-u"}).err, "");
   EXPECT_THAT(p.read("package.json"), HasSubstr("\"node\": \">=12\""));
   ::unsetenv("MEVO_ZUL_MAX_DATA_AGE_DAYS");
@@ -347,13 +580,14 @@ TEST_F(Run, StaleReleaseData) {
 TEST_F(Run, RefreshFailsItsStepAndTheRunGoesOn) {
   Project p("npm-v3");
   // (--debug stays out of these tests: its subscriber would stay for the whole process.)
-  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn"});
+  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn", "--cache-dir", "data folder"});
   EXPECT_EQ(r.code, 1);
+  // The warning points at what gives newer data in this build.
   EXPECT_THAT(r.err, HasSubstr("  Computing engine constraints...\n"
                                "  Refreshing lifecycle cache...\n"
                                "  ✗ Refreshing lifecycle cache\n"
-                               "  warning: --refresh requires the `refresh` feature; use a released `zul` binary or "
-                               "rebuild with -DZUL_REFRESH=ON\n"
+                               "  warning: --refresh is not available in this build; give a newer "
+                               "node-versions.json with --node-data or put one in data folder\n"
                                "  Computed engine constraints\n"
                                "    yarn  *  →  >=1.22.0\n"));
 }
@@ -386,12 +620,15 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
   fs::create_directories(nowhere);
   const Case cases[] = {
       {nowhere, {}, "  ✗ Detecting lockfile\n", "error: no lockfile found starting from " + nowhere.string() + "\n"},
+      // Each cause once, also where the message names it already.
       {empty, {}, "  ✗ Reading package.json\n",
-       "error: failed to read " + (empty / "package.json").string() +
-           ": No such file or directory: No such file or directory\n"},
-      {broken, {}, "  ✗ Reading package.json\n", "error: failed to parse package.json: "},
+       "error: failed to read " + (empty / "package.json").string() + ": No such file or directory\n"},
+      {broken, {}, "  ✗ Reading package.json\n",
+       "error: failed to parse package.json: invalid type: integer `5`, expected a map at line 1 column 13\n"},
       {unreadable, {}, "  ✓ Read package.json\n", "error: failed to read lockfile: Is a directory\n"},
-      {lonely, {}, "  ✗ Parsing lockfile\n", "error: "},
+      {lonely, {}, "  ✗ Parsing lockfile\n",
+       "error: invalid YAML: did not find expected node content (while parsing a flow node from line 3 column 1) "
+       "at line 3 column 1\n"},
       {yarn.path(), {}, "  ✗ Scanning node_modules\n",
        "error: node_modules directory not found at " + (yarn.path("node_modules")).string() + "\n"},
       {p.path(), {"--today", "2025-6-1x"}, "  ✓ Parsed lockfile\n",

@@ -27,6 +27,10 @@ void set_engines_in_json(Value& value, const std::vector<engine::Change>& change
   if (engines == nullptr) {
     object->push_back({"engines", Value{Object{}}});
     engines = &object->back().value;
+  } else if (std::holds_alternative<std::nullptr_t>(engines->data)) {
+    // null reads as no engines; writing nothing would leave the file at odds
+    // with the lockfile and with what the run reports.
+    engines->data = Object{};
   }
   auto* entries = std::get_if<Object>(&engines->data);
   if (entries == nullptr) return;

@@ -1,8 +1,10 @@
 #include "zul/engine/compute.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <span>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "zul/diag/diag.h"
 #include "zul/semver/white_space.h"
@@ -46,7 +48,7 @@ std::optional<std::string_view> package_range(const common::Engines& engines, st
 class Pass {
  public:
   explicit Pass(Engine engine)
-      : engine_(engine_name(engine)), current_{semver::any_interval()},
+      : engine_id_(engine), engine_(engine_name(engine)), current_{semver::any_interval()},
         current_text_(semver::format_range(current_, Precision::Patch)) {}
 
   void candidate(std::string_view package, std::optional<std::string_view> range) {
@@ -61,9 +63,10 @@ class Pass {
                   "Package has no constraints for current engine");
       return;
     }
-    if (ignored_.contains(r)) {
+    if (const auto known = ignored_.find(r); known != ignored_.end()) {
       diag::debug(kTarget, {{"engine", engine_}, {"package", package}, {"range", r}},
                   "Ignored range (already proven non-narrowing)");
+      if (known->second) conflicts_.push_back(Conflict{engine_id_, std::string(package), std::string(r), current_text_});
       return;
     }
     auto parsed = semver::parse_range(r);
@@ -83,9 +86,15 @@ class Pass {
     } else {
       diag::debug(kTarget, {{"engine", engine_}}, "Range {} did not narrow {} — cached as ignored", r,
                   current_text_);
-      ignored_.emplace(r);
+      // Not narrowing is either containing the range so far or sharing no
+      // version with it; only the second loses what the package needs.
+      const bool conflicting = !semver::ranges_intersect(current_, *parsed);
+      if (conflicting) conflicts_.push_back(Conflict{engine_id_, std::string(package), std::string(r), current_text_});
+      ignored_.emplace(r, conflicting);
     }
   }
+
+  std::vector<Conflict> take_conflicts() { return std::move(conflicts_); }
 
   // The pass's range at `precision`.
   std::string finish(Precision precision) {
@@ -105,10 +114,13 @@ class Pass {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
+  Engine engine_id_;
   std::string_view engine_;
   semver::Range current_;
   std::string current_text_;  // current_ at patch precision
-  std::unordered_set<std::string, Hash, std::equal_to<>> ignored_;
+  // Texts that did not narrow, and whether they share no version with it.
+  std::unordered_map<std::string, bool, Hash, std::equal_to<>> ignored_;
+  std::vector<Conflict> conflicts_;
 };
 
 }  // namespace
@@ -129,11 +141,27 @@ std::optional<std::string> engine_range_of_package(const common::Engines& engine
   return std::string(*range);
 }
 
+bool is_declared_range(std::string_view text) {
+  return !semver::trim_white_space(text).empty() && semver::parse_range(text).has_value();
+}
+
 ComputeResult compute_engine_ranges(const ComputeInput& input) {
   static const common::Engines::Map kNoEngines;
-  const std::span<const Engine> engines =
-      input.engines.empty() ? std::span<const Engine>(kAllEngines) : std::span<const Engine>(input.engines);
   const common::Engines::Map& root = input.root_engines ? *input.root_engines : kNoEngines;
+  // Each engine once, where it is first listed: a second, separate result
+  // for one engine would leave `changes` and `computed` at odds.
+  std::vector<Engine> engines;
+  for (const Engine e : input.engines.empty() ? std::span<const Engine>(kAllEngines) : std::span(input.engines)) {
+    if (std::find(engines.begin(), engines.end(), e) == engines.end()) engines.push_back(e);
+  }
+
+  // By name, ties as given: sorting borrowed pointers once keeps this
+  // O(n log n) and leaves the input as it is.
+  std::vector<const common::PackageEngines*> entries;
+  entries.reserve(input.package_engines.size());
+  for (const common::PackageEngines& entry : input.package_engines) entries.push_back(&entry);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const common::PackageEngines* a, const common::PackageEngines* b) { return a->name < b->name; });
 
   ComputeResult result;
   std::string scratch;
@@ -151,12 +179,15 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
 
     Pass full(e);
     full.candidate(kRootName, declared);
-    for (const common::PackageEngines& entry : input.package_engines) {
-      full.candidate(entry.name, package_range(*entry.engines, name, scratch));
+    for (const common::PackageEngines* entry : entries) {
+      full.candidate(entry->name, package_range(*entry->engines, name, scratch));
     }
     std::string text = full.finish(input.precision);
+    std::ranges::move(full.take_conflicts(), std::back_inserter(result.conflicts));
 
-    if (text != root_text) {
+    if (declared && !is_declared_range(*declared)) {
+      result.kept.push_back(KeptDeclaration{e, std::string(*declared)});
+    } else if (text != root_text) {
       result.changes.push_back(Change{e, std::string(declared.value_or(root_text)), text});
     } else if (declared && *declared != text) {
       result.changes.push_back(Change{e, std::string(*declared), text});

@@ -62,18 +62,6 @@ TEST(ComputeEngineRanges, Scenarios) {
        Precision::Patch,
        "^18.0.0",
        {{Engine::Node, ">=16", "^18.0.0"}}},
-      {"disjoint: first wins",
-       std::nullopt,
-       {{"a", map({{"node", "^16.0.0"}})}, {"b", map({{"node", "^18.0.0"}})}},
-       Precision::Patch,
-       "^16.0.0",
-       {{Engine::Node, "*", "^16.0.0"}}},
-      {"disjoint: other order",
-       std::nullopt,
-       {{"b", map({{"node", "^18.0.0"}})}, {"a", map({{"node", "^16.0.0"}})}},
-       Precision::Patch,
-       "^18.0.0",
-       {{Engine::Node, "*", "^18.0.0"}}},
       {"unparseable range is skipped",
        std::nullopt,
        {{"a", map({{"node", "latest"}})}, {"b", map({{"node", ">=14"}})}},
@@ -106,15 +94,64 @@ TEST(ComputeEngineRanges, Scenarios) {
   }
 }
 
-TEST(ComputeEngineRanges, EngineListedTwiceIsComputedTwice) {
-  const Engines e = map({{"npm", ">=8"}});
+TEST(ComputeEngineRanges, DisjointRangesGiveOneAnswerInEveryOrderAndAConflictEach) {
+  // By package name, ties in the order given; every package left out is named.
+  const Engines a16 = map({{"node", "^16.0.0"}}), a20 = map({{"node", "^20.0.0"}});
+  const Engines b18 = map({{"node", "^18.0.0"}}), c18 = map({{"node", "^18.0.0"}});
+  const Engines wide = map({{"node", ">=14"}});
+  using zul::engine::Conflict;
+  const std::vector<Conflict> conflicts = {{Engine::Node, "a", "^20.0.0", "^16.0.0"},
+                                           {Engine::Node, "b", "^18.0.0", "^16.0.0"},
+                                           {Engine::Node, "c", "^18.0.0", "^16.0.0"}};
+  const std::vector<std::vector<PackageEngines>> orders = {
+      {{"a", &a16}, {"a", &a20}, {"b", &b18}, {"c", &c18}, {"w", &wide}},
+      {{"w", &wide}, {"c", &c18}, {"b", &b18}, {"a", &a16}, {"a", &a20}},
+      {{"b", &b18}, {"a", &a16}, {"w", &wide}, {"a", &a20}, {"c", &c18}},
+  };
+  for (const auto& order : orders) {
+    ComputeInput input;
+    input.package_engines = order;
+    input.engines = {Engine::Node};
+    const auto result = zul::engine::compute_engine_ranges(input);
+    EXPECT_EQ(result.computed.at(Engine::Node), "^16.0.0");
+    EXPECT_EQ(result.conflicts, conflicts);
+  }
+  // A range that contains the range so far is no conflict.
+  ComputeInput input;
+  input.package_engines = {{"a", &a16}, {"w", &wide}};
+  EXPECT_TRUE(zul::engine::compute_engine_ranges(input).conflicts.empty());
+}
+
+TEST(ComputeEngineRanges, ADeclaredTextThatIsNotARangeIsKept) {
+  const Engines pkg = map({{"node", ">=18"}, {"npm", ">=9"}, {"yarn", ">=1.22"}});
+  for (const std::string text : {"Please use pnpm instead", "", "  ", "latest"}) {
+    for (const Engine e : {Engine::Node, Engine::Npm, Engine::Yarn}) {
+      SCOPED_TRACE(std::string(zul::engine::engine_name(e)) + " '" + text + "'");
+      Engines::Map root;
+      root.emplace(std::string(zul::engine::engine_name(e)), text);
+      ComputeInput input;
+      input.package_engines = {{"a", &pkg}};
+      input.root_engines = &root;
+      const auto result = zul::engine::compute_engine_ranges(input);
+      // Computed as ever, but no change for that engine; the others change.
+      const std::vector<zul::engine::KeptDeclaration> kept = {{e, text}};
+      EXPECT_EQ(result.kept, kept);
+      EXPECT_EQ(result.changes.size(), 2u);
+      for (const Change& c : result.changes) EXPECT_NE(c.engine, e);
+      EXPECT_NE(result.computed.at(e), "*");
+    }
+  }
+}
+
+TEST(ComputeEngineRanges, EngineListedTwiceCountsOnceWhereItComesFirst) {
+  const Engines e = map({{"npm", ">=8"}, {"node", ">=18"}});
   ComputeInput input;
   input.package_engines = {{"a", &e}};
-  input.engines = {Engine::Npm, Engine::Npm};
+  input.engines = {Engine::Npm, Engine::Node, Engine::Npm};
   const auto result = zul::engine::compute_engine_ranges(input);
-  EXPECT_EQ(result.computed.size(), 1u);
+  EXPECT_EQ(result.computed.size(), 2u);
   EXPECT_EQ(result.computed.at(Engine::Npm), ">=8.0.0");
-  const std::vector<Change> expected = {{Engine::Npm, "*", ">=8.0.0"}, {Engine::Npm, "*", ">=8.0.0"}};
+  const std::vector<Change> expected = {{Engine::Npm, "*", ">=8.0.0"}, {Engine::Node, "*", ">=18.0.0"}};
   EXPECT_EQ(result.changes, expected);
 }
 

@@ -258,6 +258,10 @@ NpmBump npm_floor_decision(std::optional<std::string_view> current, const Versio
 }
 
 void record_change(ComputeResult& result, Engine engine, std::string_view from, std::string_view to) {
+  // A declaration that is not a range is the project's word: never replaced.
+  if (std::any_of(result.kept.begin(), result.kept.end(), [&](const KeptDeclaration& k) { return k.engine == engine; })) {
+    return;
+  }
   const auto existing = std::find_if(result.changes.begin(), result.changes.end(),
                                      [&](const Change& c) { return c.engine == engine; });
   if (existing != result.changes.end()) {

@@ -265,14 +265,27 @@ TEST(ApplyLifecyclePolicy, DeclaredNpmEqualAtPatchPrecisionIsKeptAsWritten) {
 
 TEST(ApplyLifecyclePolicy, DeclaredRangesAreTheFromOfNewChanges) {
   // The node rewrite replaces the `to` of the computed change; the npm change
-  // starts from the declared text, even one that does not parse.
-  const auto r = Pass{.root = Engines::Map{{"node", ">=18"}, {"npm", "latest"}},
+  // starts from the declared text.
+  const auto r = Pass{.root = Engines::Map{{"node", ">=18"}, {"npm", "^9 || >=10"}},
                       .packages = {Engines{Engines::List{"node >=20.11.0"}}}}
                      .run();
   const std::vector<Change> changes = {{Engine::Node, ">=18", "^20.11 || ^22 || >=24"},
-                                       {Engine::Npm, "latest", ">=10.2.4"}};
+                                       {Engine::Npm, "^9 || >=10", ">=10.2.4"}};
   EXPECT_EQ(r.result.changes, changes);
   EXPECT_EQ(r.bumped_disjuncts.size(), 1u);
+}
+
+TEST(ApplyLifecyclePolicy, ADeclaredTextThatIsNotARangeGetsNoChangeFromEitherPass) {
+  // Neither the node rewrite nor the npm floor replaces it; the computed
+  // ranges still say what the pass found.
+  const auto r = Pass{.root = Engines::Map{{"node", "use 20"}, {"npm", "latest"}},
+                      .packages = {Engines{Engines::List{"node >=20.11.0"}}}}
+                     .run();
+  EXPECT_TRUE(r.result.changes.empty());
+  EXPECT_EQ(r.result.computed.at(Engine::Node), "^20.11 || ^22 || >=24");
+  EXPECT_EQ(r.result.computed.at(Engine::Npm), ">=10.2.4");
+  ASSERT_TRUE(r.npm_bump.has_value());
+  EXPECT_TRUE(r.npm_bump->applied);
 }
 
 TEST(ApplyLifecyclePolicy, WithoutCouplingNpmStaysAsComputed) {

@@ -1,23 +1,13 @@
 #include "zul/json/document.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
-
-// The vector paths load whole aligned blocks, which may reach past the end of
-// the text (never past its page); the address sanitizer would flag those reads.
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
-#define RAPIDJSON_SSE2
-#endif
-#include <rapidjson/error/error.h>
-#include <rapidjson/reader.h>
+#include <system_error>
 
 #include "zul/text/utf8.h"
-
-static_assert(rapidjson::StreamTraits<rapidjson::StringStream>::copyOptimization,
-              "the builder finds where strings and numbers begin from the stream's position");
 
 namespace zul::json {
 
@@ -85,10 +75,6 @@ constexpr std::size_t kMaxDepth = 127;
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool is_number_char(char c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
 // The end of the well-formed number that starts at i.
 std::size_t number_end(std::string_view t, std::size_t i) {
   auto digits = [&] {
@@ -115,7 +101,126 @@ int hex_value(char c) {
   return -1;
 }
 
+// Bytes at which a string's fast scan stops: the quote, the backslash, control
+// characters, and the first byte of a non-ASCII sequence, which is validated.
+constexpr std::array<bool, 256> kStringStop = [] {
+  std::array<bool, 256> stop{};
+  for (std::size_t c = 0; c < 256; ++c) stop[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+  return stop;
+}();
+
+// In the header of a decoded string: it held a lone surrogate escape.
+constexpr std::uint32_t kLoneSurrogateFlag = 1u << 31;
+
+// UTF-8 encoding, applied to surrogates too (which UTF-8 itself excludes):
+// a lone surrogate escape keeps its code point this way.
+void append_code_point(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Turns each encoded surrogate (ED A0..BF xx; the text itself, being UTF-8,
+// never holds one) into U+FFFD, which has the same length.
+void replace_surrogates(char* s, std::size_t len) {
+  for (std::size_t i = 0; i + 2 < len; ++i) {
+    if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0) {
+      s[i] = static_cast<char>(0xEF);
+      s[i + 1] = static_cast<char>(0xBF);
+      s[i + 2] = static_cast<char>(0xBD);
+      i += 2;
+    }
+  }
+}
+
+struct Number {
+  Kind kind;
+  std::uint64_t bits;
+};
+
+// from_chars reports underflow and overflow alike: the number underflows when
+// its first significant digit, exponent applied, stands below the units.
+bool underflows(std::string_view text) {
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  long long integer_digits = 0;
+  long long leading_zeros = 0;  // before the first significant digit
+  bool significant = false;
+  bool point = false;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      point = true;
+      continue;
+    }
+    if (!point) ++integer_digits;
+    if (!significant && text[i] == '0') ++leading_zeros;
+    if (text[i] != '0') significant = true;
+  }
+  if (!significant) return true;
+  long long exponent = 0;
+  bool negative = false;
+  if (i < text.size()) {
+    ++i;
+    negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    for (; i < text.size(); ++i)
+      if (exponent < 1'000'000'000'000) exponent = exponent * 10 + (text[i] - '0');
+  }
+  return integer_digits - 1 - leading_zeros + (negative ? -exponent : exponent) < 0;
+}
+
+// A number in JSON syntax as the document keeps it (see document.h), correctly
+// rounded; nothing when it is too large for a float.
+std::optional<Number> read_number(std::string_view text, bool integer) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (integer && text[0] != '-') {
+    std::uint64_t u;
+    if (std::from_chars(first, last, u).ec == std::errc()) return Number{Kind::Unsigned, u};
+  } else if (integer) {
+    std::int64_t i;
+    if (std::from_chars(first, last, i).ec == std::errc() && i != 0)
+      return Number{Kind::Signed, static_cast<std::uint64_t>(i)};
+  }
+  double d = 0;
+  if (std::from_chars(first, last, d).ec == std::errc::result_out_of_range) {
+    if (!underflows(text)) return std::nullopt;
+    d = text[0] == '-' ? -0.0 : 0.0;
+  }
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return Number{Kind::Float, bits};
+}
+
 }  // namespace
+
+bool Value::borrowed(const detail::Node& n) const {
+  std::string_view text = doc_->text_;
+  return n.v.s > text.data() && n.v.s <= text.data() + text.size();
+}
+
+std::uint32_t Value::decoded_header(const detail::Node& n) {
+  std::uint32_t header;
+  std::memcpy(&header, n.v.s - sizeof header, sizeof header);
+  return header;
+}
+
+std::string_view Value::as_exact_string() const {
+  const detail::Node& n = node();
+  if (!borrowed(n) && (decoded_header(n) & kLoneSurrogateFlag) != 0) return {n.v.s + n.size(), n.size()};
+  return as_string();
+}
 
 std::size_t Value::end_offset() const {
   const detail::Node& n = node();
@@ -127,10 +232,8 @@ std::size_t Value::end_offset() const {
     case Kind::Signed:
     case Kind::Float: return number_end(text, n.begin);
     case Kind::String: {
-      if (n.v.s > text.data() && n.v.s <= text.data() + text.size()) return n.begin + 2 + n.size();
-      std::uint32_t end;
-      std::memcpy(&end, n.v.s - sizeof end, sizeof end);
-      return end;
+      if (borrowed(n)) return n.begin + 2 + n.size();
+      return decoded_header(n) & ~kLoneSurrogateFlag;
     }
     case Kind::Array:
     case Kind::Object: return n.v.c.end;
@@ -138,79 +241,67 @@ std::size_t Value::end_offset() const {
   return n.begin;
 }
 
-// Builds the node list from the reader's events and turns its error codes into
-// the conventional messages, positioned the way a reader that follows the text
-// byte by byte reports them.
+// Reads the text byte by byte into the node list. Errors carry the messages
+// and positions of the conventional reader: an error found on looking at a
+// byte counts that byte as read, one found at the end of the text stands there.
 class Builder {
  public:
-  using Ch = char;
+  static Document read(const std::string& text, bool streaming);
 
-  Builder(Document& doc, const rapidjson::StringStream& is) : doc_(doc), is_(is), text_(doc.text_) {
-    doc_.nodes_.reserve(text_.size() / 16 + 4);
-  }
+ private:
+  explicit Builder(Document& doc) : doc_(doc), t_(doc.text_) { doc_.nodes_.reserve(t_.size() / 16 + 4); }
 
-  bool Null() { return literal(Kind::Null, 0, 4); }
-  bool Bool(bool b) { return literal(Kind::Bool, b ? 1 : 0, b ? 4 : 5); }
-  bool Uint(unsigned u) { return number(Kind::Unsigned, u); }
-  bool Uint64(std::uint64_t u) { return number(Kind::Unsigned, u); }
-  // The reader reports only negative numbers as signed; -0 is a float.
-  bool Int(int i) { return Int64(i); }
-  bool Int64(std::int64_t i) {
-    if (i == 0) return Double(-0.0);
-    return number(Kind::Signed, static_cast<std::uint64_t>(i));
-  }
-  bool Double(double d) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    if (!number(Kind::Float, bits)) return false;
-    if (!std::isfinite(d)) return fail("number out of range", doc_.position_of(number_end(text_, tell())));
-    return true;
-  }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
-
-  // The reader scans strings and numbers on a copy of its stream and hands
-  // them over before moving its own stream past them: the stream still stands
-  // at their first byte, and their end is found in the text.
-  bool String(const char* s, rapidjson::SizeType len, bool) {
-    const std::uint32_t begin = tell();
-    const char* content = text_.data() + begin + 1;
-    // Escapes make the text longer than the string: the byte after the
-    // string's length is then an unescaped quote only when there were none.
-    const bool plain = content[len] == '"' && (len == 0 || content[len - 1] != '\\');
-    std::uint32_t end = begin + 2 + len;
-    if (!plain) {
-      std::size_t i = begin + 1;
-      while (text_[i] != '"') i += text_[i] == '\\' ? 2 : 1;
-      end = static_cast<std::uint32_t>(i + 1);
+  // Reads the text; on an error, keeps what came before it (see truncate).
+  void run() {
+    if (value()) {
+      pos_ = skip_ws(pos_);
+      if (pos_ < t_.size()) peek("trailing characters", pos_);
     }
-    detail::Node& n = push(Kind::String, begin, len);
-    if (plain) {
-      n.v.s = content;  // no escapes: the text itself
-      return true;
+    if (error_) {
+      truncate();
+      doc_.syntax_error_ = std::move(error_);
     }
-    auto copy = std::make_unique<char[]>(sizeof end + len);
-    std::memcpy(copy.get(), &end, sizeof end);
-    std::memcpy(copy.get() + sizeof end, s, len);
-    n.v.s = copy.get() + sizeof end;
-    doc_.strings_.push_back(std::move(copy));
-    // The reader decodes a lone trailing surrogate escape into bytes that are
-    // not UTF-8; such a string is refused.
-    for (std::size_t i = 0; i + 1 < len; ++i) {
-      if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0)
-        return lone_surrogate(begin, end);
-    }
-    return true;
-  }
-  bool Key(const char* s, rapidjson::SizeType len, bool copy) {
-    if (!String(s, len, copy)) return false;
-    stack_.back().pending_key = true;
-    return true;
   }
 
-  bool StartObject() { return open(Kind::Object); }
-  bool StartArray() { return open(Kind::Array); }
-  bool EndObject(rapidjson::SizeType) { return close(); }
-  bool EndArray(rapidjson::SizeType) { return close(); }
+  struct Open {
+    std::uint32_t index;
+    std::uint32_t count;
+    bool object;
+    bool pending_key;  // an object's key is in, its value not yet
+  };
+
+  std::size_t skip_ws(std::size_t i) const {
+    while (i < t_.size() && is_ws(t_[i])) ++i;
+    return i;
+  }
+  bool at_end(std::size_t i) const { return i >= t_.size(); }
+  bool is_digit_at(std::size_t i) const { return i < t_.size() && t_[i] >= '0' && t_[i] <= '9'; }
+
+  bool fail(const char* text, std::size_t offset) {
+    error_.emplace(text, doc_.position_of(offset));
+    return false;
+  }
+  bool peek(const char* text, std::size_t offset) { return fail(text, offset + 1); }
+  bool eof(const char* text) { return fail(text, t_.size()); }
+
+  detail::Node& push(Kind kind, std::size_t begin, std::size_t size = 0) {
+    if (!stack_.empty()) {
+      Open& top = stack_.back();
+      if (!top.object) {
+        ++top.count;
+      } else if (top.pending_key) {
+        top.pending_key = false;
+      } else {
+        ++top.count;  // a key: one more member
+        top.pending_key = true;
+      }
+    }
+    detail::Node& n = doc_.nodes_.emplace_back();
+    n.v.u = 0;
+    n.begin = static_cast<std::uint32_t>(begin);
+    n.bits = static_cast<std::uint32_t>(kind) << 28 | static_cast<std::uint32_t>(size);
+    return n;
+  }
 
   // Marks what is still open as truncated and drops a key whose value never came.
   void truncate() {
@@ -221,204 +312,256 @@ class Builder {
     for (const Open& o : stack_) {
       detail::Node& n = doc_.nodes_[o.index];
       n.bits |= (1u << 31) | o.count;
-      n.v.c.end = static_cast<std::uint32_t>(text_.size());
+      n.v.c.end = static_cast<std::uint32_t>(t_.size());
       n.v.c.next = static_cast<std::uint32_t>(doc_.nodes_.size());
     }
     stack_.clear();
   }
 
-  const std::optional<Error>& own_error() const { return error_; }
-
-  Error syntax(rapidjson::ParseErrorCode code, std::size_t o) const;
-
-  static Document run(const std::string& text, bool streaming);
-
- private:
-  struct Open {
-    std::uint32_t index;
-    std::uint32_t count;
-    bool object;
-    bool pending_key;
-  };
-
-  std::uint32_t tell() const { return static_cast<std::uint32_t>(is_.Tell()); }
-
-  detail::Node& push(Kind kind, std::uint32_t begin, std::uint32_t size = 0) {
-    if (!stack_.empty()) {
-      Open& top = stack_.back();
-      if (top.object) {
-        if (top.pending_key) {
-          top.pending_key = false;
-        } else {
-          ++top.count;  // a key: one more member
-        }
-      } else {
-        ++top.count;
-      }
+  bool value() {
+    pos_ = skip_ws(pos_);
+    if (at_end(pos_)) return eof("EOF while parsing a value");
+    switch (t_[pos_]) {
+      case 'n': return literal("null", Kind::Null, 0);
+      case 't': return literal("true", Kind::Bool, 1);
+      case 'f': return literal("false", Kind::Bool, 0);
+      case '"': return string();
+      case '[': return array();
+      case '{': return object();
+      default:
+        if (t_[pos_] == '-' || is_digit_at(pos_)) return number();
+        return peek("expected value", pos_);
     }
-    detail::Node& n = doc_.nodes_.emplace_back();
-    n.v.u = 0;
-    n.begin = begin;
-    n.bits = static_cast<std::uint32_t>(kind) << 28 | size;
-    return n;
   }
 
-  // null, true and false are read on the stream itself, which stands after them.
-  bool literal(Kind kind, std::uint64_t payload, std::uint32_t length) {
-    push(kind, tell() - length).v.u = payload;
+  bool literal(std::string_view word, Kind kind, std::uint64_t payload) {
+    const std::size_t begin = pos_;
+    for (std::size_t k = 1; k < word.size(); ++k) {
+      if (at_end(begin + k)) return eof("EOF while parsing a value");
+      if (t_[begin + k] != word[k]) return peek("expected ident", begin + k);
+    }
+    pos_ = begin + word.size();
+    push(kind, begin).v.u = payload;
     return true;
   }
 
-  bool number(Kind kind, std::uint64_t payload) {
-    push(kind, tell()).v.u = payload;
+  bool number() {
+    const std::size_t begin = pos_;
+    std::size_t i = begin;
+    if (t_[i] == '-') {
+      ++i;
+      if (at_end(i)) return fail("invalid number", i);
+      if (!is_digit_at(i)) return peek("invalid number", i);
+    }
+    if (t_[i] == '0') {
+      ++i;
+      if (is_digit_at(i)) return peek("invalid number", i);
+    } else {
+      while (is_digit_at(i)) ++i;
+    }
+    bool integer = true;
+    // A fraction or an exponent needs at least one digit.
+    auto digits = [&]() {
+      if (at_end(i)) return eof("EOF while parsing a value");
+      if (!is_digit_at(i)) return peek("invalid number", i);
+      while (is_digit_at(i)) ++i;
+      return true;
+    };
+    if (!at_end(i) && t_[i] == '.') {
+      integer = false;
+      ++i;
+      if (!digits()) return false;
+    }
+    if (!at_end(i) && (t_[i] == 'e' || t_[i] == 'E')) {
+      integer = false;
+      ++i;
+      if (!at_end(i) && (t_[i] == '+' || t_[i] == '-')) ++i;
+      if (!digits()) return false;
+    }
+    pos_ = i;
+    std::optional<Number> n = read_number(t_.substr(begin, i - begin), integer);
+    if (!n) return fail("number out of range", i);
+    push(n->kind, begin).v.u = n->bits;
+    return true;
+  }
+
+  // Four hexadecimal digits at i, the code point in cp.
+  bool hex4(std::size_t i, unsigned& cp) {
+    cp = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      if (at_end(k)) return eof("EOF while parsing a string");
+      const int h = hex_value(t_[k]);
+      if (h < 0) return peek("invalid escape", k);
+      cp = cp * 16 + static_cast<unsigned>(h);
+    }
+    return true;
+  }
+
+  // Whether an escaped trailing surrogate stands at i: the second half of a pair.
+  bool trailing_surrogate_at(std::size_t i, unsigned& cp) const {
+    if (i + 6 > t_.size() || t_[i] != '\\' || t_[i + 1] != 'u') return false;
+    cp = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+      const int h = hex_value(t_[k]);
+      if (h < 0) return false;
+      cp = cp * 16 + static_cast<unsigned>(h);
+    }
+    return cp >= 0xDC00 && cp <= 0xDFFF;
+  }
+
+  // The run of bytes from i that need no attention in a string, non-ASCII
+  // ones validated; false (with the error) on a byte that is not UTF-8.
+  bool plain_run(std::size_t& i) {
+    for (;;) {
+      while (i < t_.size() && !kStringStop[static_cast<unsigned char>(t_[i])]) ++i;
+      if (at_end(i) || static_cast<unsigned char>(t_[i]) < 0x80) return true;
+      char32_t cp;
+      const std::size_t len = text::decode(t_, i, cp);
+      if (len == 0) return peek("invalid unicode code point", i);
+      i += len;
+    }
+  }
+
+  bool string() {
+    const std::size_t begin = pos_;
+    std::size_t i = begin + 1;
+    if (!plain_run(i)) return false;
+    if (!at_end(i) && t_[i] == '"') {  // no escapes: the text itself
+      pos_ = i + 1;
+      push(Kind::String, begin, i - begin - 1).v.s = t_.data() + begin + 1;
+      return true;
+    }
+    std::string& out = scratch_;
+    out.assign(t_, begin + 1, i - begin - 1);
+    bool lone_surrogate = false;
+    for (;;) {
+      if (at_end(i)) return eof("EOF while parsing a string");
+      const char c = t_[i];
+      if (c == '"') break;
+      if (c != '\\') return peek("control character (\\u0000-\\u001F) found while parsing a string", i);
+      if (at_end(i + 1)) return eof("EOF while parsing a string");
+      const char e = t_[i + 1];
+      i += 2;
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/': out += e; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp;
+          if (!hex4(i, cp)) return false;
+          i += 4;
+          unsigned low;
+          if (cp >= 0xD800 && cp <= 0xDBFF && trailing_surrogate_at(i, low)) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 6;
+          } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            lone_surrogate = true;
+          }
+          append_code_point(out, cp);
+          break;
+        }
+        default: return peek("invalid escape", i - 1);
+      }
+      const std::size_t run = i;
+      if (!plain_run(i)) return false;
+      out.append(t_, run, i - run);
+    }
+    pos_ = i + 1;
+    const auto end = static_cast<std::uint32_t>(pos_);
+    const std::size_t len = out.size();
+    // After the end offset (whose top bit flags a lone surrogate) the string
+    // as UTF-8 and, with a lone surrogate, the exact string (see as_exact_string).
+    auto copy = std::make_unique<char[]>(sizeof end + (lone_surrogate ? 2 * len : len));
+    const std::uint32_t header = end | (lone_surrogate ? kLoneSurrogateFlag : 0);
+    std::memcpy(copy.get(), &header, sizeof header);
+    char* shown = copy.get() + sizeof header;
+    std::memcpy(shown, out.data(), len);
+    if (lone_surrogate) {
+      std::memcpy(shown + len, out.data(), len);
+      replace_surrogates(shown, len);
+    }
+    push(Kind::String, begin, len).v.s = shown;
+    doc_.strings_.push_back(std::move(copy));
     return true;
   }
 
   bool open(Kind kind) {
-    std::uint32_t begin = tell() - 1;
-    if (stack_.size() == kMaxDepth) return fail("recursion limit exceeded", doc_.position_of(begin + 1));
+    const std::size_t begin = pos_;
+    if (stack_.size() == kMaxDepth) return peek("recursion limit exceeded", begin);
     push(kind, begin);
     stack_.push_back({static_cast<std::uint32_t>(doc_.nodes_.size() - 1), 0, kind == Kind::Object, false});
+    pos_ = begin + 1;
     return true;
   }
 
-  bool close() {
-    Open o = stack_.back();
+  void close() {
+    const Open o = stack_.back();
     stack_.pop_back();
     detail::Node& n = doc_.nodes_[o.index];
     n.bits |= o.count;
-    n.v.c.end = tell();
+    n.v.c.end = static_cast<std::uint32_t>(++pos_);
     n.v.c.next = static_cast<std::uint32_t>(doc_.nodes_.size());
+  }
+
+  bool array() {
+    if (!open(Kind::Array)) return false;
+    pos_ = skip_ws(pos_);
+    if (at_end(pos_)) return eof("EOF while parsing a list");
+    if (t_[pos_] != ']') {
+      for (;;) {
+        if (!value()) return false;
+        pos_ = skip_ws(pos_);
+        if (at_end(pos_)) return eof("EOF while parsing a list");
+        if (t_[pos_] == ']') break;
+        if (t_[pos_] != ',') return peek("expected `,` or `]`", pos_);
+        pos_ = skip_ws(pos_ + 1);
+        if (!at_end(pos_) && t_[pos_] == ']') return peek("trailing comma", pos_);
+      }
+    }
+    close();
     return true;
   }
 
-  bool fail(const char* text, Position at) {
-    error_.emplace(text, at);
-    return false;
-  }
-
-  // Finds the escape that decoded to a lone trailing surrogate.
-  bool lone_surrogate(std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin + 1; i + 5 < end; ++i) {
-      if (text_[i] != '\\') continue;
-      if (text_[i + 1] != 'u') {
-        ++i;
-        continue;
+  bool object() {
+    if (!open(Kind::Object)) return false;
+    pos_ = skip_ws(pos_);
+    if (at_end(pos_)) return eof("EOF while parsing an object");
+    if (t_[pos_] != '}') {
+      for (;;) {
+        if (t_[pos_] != '"') return peek("key must be a string", pos_);
+        if (!string()) return false;
+        pos_ = skip_ws(pos_);
+        if (at_end(pos_)) return eof("EOF while parsing an object");
+        if (t_[pos_] != ':') return peek("expected `:`", pos_);
+        ++pos_;
+        if (!value()) return false;
+        pos_ = skip_ws(pos_);
+        if (at_end(pos_)) return eof("EOF while parsing an object");
+        if (t_[pos_] == '}') break;
+        if (t_[pos_] != ',') return peek("expected `,` or `}`", pos_);
+        pos_ = skip_ws(pos_ + 1);
+        if (at_end(pos_)) return eof("EOF while parsing a value");
+        if (t_[pos_] == '}') return peek("trailing comma", pos_);
       }
-      unsigned cp = 0;
-      for (std::size_t k = 2; k < 6; ++k) cp = cp * 16 + static_cast<unsigned>(hex_value(text_[i + k]));
-      if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape", doc_.position_of(i + 6));
-      i += (cp >= 0xD800 && cp <= 0xDBFF) ? 11 : 5;
     }
-    return fail("lone leading surrogate in hex escape", doc_.position_of(end));
+    close();
+    return true;
   }
 
   Document& doc_;
-  const rapidjson::StringStream& is_;
-  std::string_view text_;
+  std::string_view t_;
+  std::size_t pos_ = 0;
   std::vector<Open> stack_;
+  std::string scratch_;  // a string with escapes, decoded
   std::optional<Error> error_;
 };
 
-Error Builder::syntax(rapidjson::ParseErrorCode code, std::size_t o) const {
-  const std::size_t len = text_.size();
-  auto at = [&](const char* text, std::size_t offset) { return Error(text, doc_.position_of(offset)); };
-  // An error found on looking at the byte at o, which counts as read.
-  auto peek = [&](const char* text, std::size_t offset) { return at(text, std::min(offset + 1, len)); };
-  auto eof = [&](const char* text) { return at(text, len); };
-  auto prev = [&](std::size_t offset) -> char {
-    while (offset > 0) {
-      --offset;
-      if (!is_ws(text_[offset])) return text_[offset];
-    }
-    return '\0';
-  };
-  // A number that begins with 0 and goes on with a digit.
-  auto leading_zero = [&]() {
-    if (o >= len || o == 0 || text_[o] < '0' || text_[o] > '9' || text_[o - 1] != '0') return false;
-    std::size_t start = o - 1;
-    if (start > 0 && text_[start - 1] == '-') --start;
-    return start == 0 || !is_number_char(text_[start - 1]);
-  };
-
-  using namespace rapidjson;
-  switch (code) {
-    case kParseErrorDocumentEmpty:
-      return o >= len ? eof("EOF while parsing a value") : peek("expected value", o);
-    case kParseErrorDocumentRootNotSingular:
-      if (leading_zero()) return peek("invalid number", o);
-      return peek("trailing characters", o);
-    case kParseErrorObjectMissName:
-      if (o >= len) return eof(prev(o) == '{' ? "EOF while parsing an object" : "EOF while parsing a value");
-      if (text_[o] == '}') return peek("trailing comma", o);
-      return peek("key must be a string", o);
-    case kParseErrorObjectMissColon:
-      return o >= len ? eof("EOF while parsing an object") : peek("expected `:`", o);
-    case kParseErrorObjectMissCommaOrCurlyBracket:
-      if (o >= len) return eof("EOF while parsing an object");
-      if (leading_zero()) return peek("invalid number", o);
-      return peek("expected `,` or `}`", o);
-    case kParseErrorArrayMissCommaOrSquareBracket:
-      if (o >= len) return eof("EOF while parsing a list");
-      if (leading_zero()) return peek("invalid number", o);
-      return peek("expected `,` or `]`", o);
-    case kParseErrorValueInvalid: {
-      char before = o > 0 ? text_[o - 1] : '\0';
-      if (before == '-') return at("invalid number", std::min(o + 1, len));
-      if (before >= 'a' && before <= 'z')  // inside null, true or false
-        return o >= len ? eof("EOF while parsing a value") : peek("expected ident", o);
-      char p = prev(o);
-      if (o >= len) return eof(p == '[' ? "EOF while parsing a list" : "EOF while parsing a value");
-      if (text_[o] == ']' && p == ',') return peek("trailing comma", o);
-      return peek("expected value", o);
-    }
-    case kParseErrorNumberMissFraction:
-    case kParseErrorNumberMissExponent:
-      return o >= len ? eof("EOF while parsing a value") : peek("invalid number", o);
-    case kParseErrorNumberTooBig: {
-      return at("number out of range", number_end(text_, o));
-    }
-    case kParseErrorStringMissQuotationMark:
-      if (o >= len) return eof("EOF while parsing a string");
-      return peek("control character (\\u0000-\\u001F) found while parsing a string", o);
-    case kParseErrorStringEscapeInvalid:
-      if (text_[o] != '\\') return peek("control character (\\u0000-\\u001F) found while parsing a string", o);
-      if (o + 1 >= len) return eof("EOF while parsing a string");
-      return peek("invalid escape", o + 1);
-    case kParseErrorStringUnicodeEscapeInvalidHex:
-    case kParseErrorStringUnicodeSurrogateInvalid: {
-      // o is the backslash of the first escape; walk the one or two escapes.
-      std::size_t i = o + 2;
-      for (int escape = 0; escape < 2; ++escape) {
-        if (i + 4 > len) return eof("EOF while parsing a string");
-        unsigned cp = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-          int h = hex_value(text_[i + k]);
-          if (h < 0) return peek("invalid escape", i + k);
-          cp = cp * 16 + static_cast<unsigned>(h);
-        }
-        i += 4;
-        if (escape == 1) {
-          if (cp < 0xDC00 || cp > 0xDFFF) return at("lone leading surrogate in hex escape", i);
-          break;
-        }
-        // A leading surrogate must be followed by a second escape.
-        for (char c : {'\\', 'u'}) {
-          if (i >= len) return eof("EOF while parsing a string");
-          if (text_[i] != c) return peek("unexpected end of hex escape", i);
-          ++i;
-        }
-      }
-      return peek("invalid escape", o);
-    }
-    case kParseErrorStringInvalidEncoding:
-      return peek("invalid unicode code point", o);
-    default:
-      return peek("expected value", o);
-  }
-}
-
-Document Builder::run(const std::string& text, bool streaming) {
+Document Builder::read(const std::string& text, bool streaming) {
   Document doc;
   doc.text_ = text;
   doc.streaming_ = streaming;
@@ -426,33 +569,18 @@ Document Builder::run(const std::string& text, bool streaming) {
     doc.syntax_error_.emplace("document too large");
     return doc;
   }
-  rapidjson::StringStream is(text.c_str());
-  Builder builder(doc, is);
-  rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag;
-  rapidjson::ParseResult result = zul::text::is_utf8(text)
-                                      ? reader.Parse<kFlags>(is, builder)
-                                      : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(is, builder);
-  if (result.IsError()) {
-    if (builder.own_error())
-      doc.syntax_error_ = builder.own_error();
-    else
-      doc.syntax_error_ = builder.syntax(result.Code(), result.Offset());
-    builder.truncate();
-  } else if (is.Tell() < text.size()) {
-    // The reader stops at a NUL byte as if the text ended there.
-    doc.syntax_error_.emplace("trailing characters", doc.position_of(is.Tell() + 1));
-  }
+  Builder builder(doc);
+  builder.run();
   return doc;
 }
 
 std::expected<Document, Error> parse(const std::string& text) {
-  Document doc = Builder::run(text, false);
+  Document doc = Builder::read(text, false);
   if (doc.syntax_error()) return std::unexpected(*doc.syntax_error());
   return doc;
 }
 
-Document read_document(const std::string& text) { return Builder::run(text, true); }
+Document read_document(const std::string& text) { return Builder::read(text, true); }
 
 std::string format_float(double value) {
   if (std::isnan(value)) return "NaN";

@@ -111,11 +111,8 @@ Result<std::uint32_t> read_u32_key(Value key) {
   };
   auto digit = [&](std::size_t i) { return i < stop && text[i] >= '0' && text[i] <= '9'; };
   std::size_t i = start;
-  if (!(digit(i) || (i < stop && text[i] == '-')))
-    return fail("invalid value: expected key to be a number in quotes", start);
-  bool negative = text[i] == '-';
-  if (negative) ++i;
-  if (!digit(i)) return fail("invalid number", std::min(i + 1, stop));
+  // A key is a name, not a signed number: "-1" is as far from a major as "v1".
+  if (!digit(i)) return fail("invalid value: expected key to be a number in quotes", start);
   if (text[i] == '0' && digit(i + 1)) return fail("invalid number", i + 2);
   bool is_float = false;
   while (digit(i)) ++i;
@@ -136,13 +133,8 @@ Result<std::uint32_t> read_u32_key(Value key) {
   std::string_view number = text.substr(start, number_end - start);
   auto describe_number = [&]() -> std::string {
     std::uint64_t u;
-    std::int64_t s;
-    if (!is_float && !negative &&
-        std::from_chars(number.data(), number.data() + number.size(), u).ec == std::errc())
+    if (!is_float && std::from_chars(number.data(), number.data() + number.size(), u).ec == std::errc())
       return "invalid value: integer `" + std::to_string(u) + "`";
-    if (!is_float && negative && std::from_chars(number.data(), number.data() + number.size(), s).ec == std::errc() &&
-        s != 0)
-      return "invalid value: integer `" + std::to_string(s) + "`";
     double d = 0;
     std::from_chars(number.data(), number.data() + number.size(), d);
     if (std::isinf(d)) return "number out of range";
@@ -150,7 +142,7 @@ Result<std::uint32_t> read_u32_key(Value key) {
   };
   std::uint32_t value = 0;
   auto parsed = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (negative || is_float || parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) {
+  if (is_float || parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) {
     std::string what = describe_number();
     if (what != "number out of range") what += ", expected u32";
     return fail(std::move(what), number_end);

@@ -185,7 +185,8 @@ TEST(ReadU32Key, DecimalKeysOnly) {
       {R"({"v1": 0})", "invalid value: expected key to be a number in quotes at line 1 column 2"},
       {R"({"09": 0})", "invalid number at line 1 column 4"},
       {R"({"1a": 0})", "expected `\"` at line 1 column 4"},
-      {R"({"-1": 0})", "invalid value: integer `-1`, expected u32 at line 1 column 4"},
+      {R"({"-1": 0})", "invalid value: expected key to be a number in quotes at line 1 column 2"},
+      {R"({"-0": 0})", "invalid value: expected key to be a number in quotes at line 1 column 2"},
       {R"({"4294967296": 0})", "invalid value: integer `4294967296`, expected u32 at line 1 column 12"},
   };
   for (const auto& [text, expected] : cases) {

@@ -21,7 +21,7 @@ tree::Object object_to_tree(Value object) {
   if (indexed) index.reserve(object.size());
 
   for (const Member member : object.members()) {
-    const std::string_view name = member.name();
+    const std::string_view name = member.key.as_exact_string();
     std::size_t at = kNew;
     if (indexed) {
       const auto [it, inserted] = index.try_emplace(name, out.size());
@@ -49,7 +49,7 @@ tree::Value to_tree(Value value) {
     case Kind::Unsigned: return {value.as_unsigned()};
     case Kind::Signed: return {value.as_signed()};
     case Kind::Float: return {value.as_float()};
-    case Kind::String: return {std::string(value.as_string())};
+    case Kind::String: return {std::string(value.as_exact_string())};
     case Kind::Array: {
       tree::Array out;
       out.reserve(value.size());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "zul/json/tree.h"
+#include "zul/text/utf8.h"
 
 namespace zul::json {
 namespace {
@@ -38,6 +39,16 @@ TEST(RenderPretty, EscapesOnlyWhatJsonRequires) {
             "[\n\"\xC3\xA9\xF0\x9F\x98\x80/\",\n\"\\\"\\\\\\b\\f\\n\\r\\t\\u0001\\u001f\x7F\"\n]\n");
 }
 
+TEST(RenderPretty, LoneSurrogatesGoBackToTheirEscapes) {
+  const std::string text = R"({"\udc00": ["\ud83d", "a\uDC00b", "\ud83d\ude00", "\ud800\ud800", "\u00ed"]})";
+  const std::string rendered = render_pretty(tree_of(text), "", ExponentSign::Bare);
+  EXPECT_EQ(rendered, "{\n\"\\udc00\": [\n\"\\ud83d\",\n\"a\\udc00b\",\n\"\xF0\x9F\x98\x80\",\n\"\\ud800\\ud800\",\n\"\xC3\xAD\"\n]\n}\n");
+  EXPECT_TRUE(text::is_utf8(rendered));
+  // Two keys that differ only in their lone surrogate stay two keys.
+  EXPECT_EQ(render_pretty(tree_of(R"({"\ud800": 1, "\ud801": 2})"), "", ExponentSign::Bare),
+            "{\n\"\\ud800\": 1,\n\"\\ud801\": 2\n}\n");
+}
+
 TEST(RenderPretty, NumbersKeepTheirTypeAndTakeTheShortestForm) {
   struct Case {
     const char* text;
@@ -60,6 +71,12 @@ TEST(RenderPretty, NumbersKeepTheirTypeAndTakeTheShortestForm) {
       {"-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
       {"-9223372036854775809", "-9.223372036854776e18", "-9.223372036854776e+18"},
       {"100000000000000000000", "1e20", "1e+20"},
+      {"0e40", "0.0", "0.0"},
+      {"-0e309", "-0.0", "-0.0"},
+      {"0.11111111111111e-338", "0.0", "0.0"},
+      {"18446744073709551615512372324", "1.8446744073709552e28", "1.8446744073709552e+28"},
+      {"4.9406564584124654e-324", "5e-324", "5e-324"},
+      {"1.7976931348623158e308", "1.7976931348623157e308", "1.7976931348623157e+308"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(render_pretty(tree_of(c.text), "", ExponentSign::Bare), std::string(c.bare) + "\n") << c.text;

@@ -32,10 +32,12 @@ LifecycleData load_lifecycle_data_with_cache(const std::filesystem::path& cache_
   LifecycleData data = load_builtin_lifecycle_data();
   // Any read failure (missing, a directory, not UTF-8...) keeps the built-in table.
   if (auto text = common::read_text_file(cache_dir / "node-versions.json")) {
-    if (auto cache = parse_lifecycle_data(*text)) {
-      if (cache->fetched_at > data.fetched_at) data.fetched_at = cache->fetched_at;
-      // Whole majors, whatever the two fetched_at values: an older cache file
-      // still replaces the lines it holds.
+    // A copy older than the built-in table would bring back older lines
+    // while the age check saw only the built-in date: it is ignored.
+    auto cache = parse_lifecycle_data(*text);
+    if (cache && cache->fetched_at >= data.fetched_at) {
+      data.fetched_at = cache->fetched_at;
+      // Whole majors: the lines the cache holds replace the built-in ones.
       for (auto& [key, info] : cache->majors) data.majors.insert_or_assign(key, std::move(info));
     }
   }

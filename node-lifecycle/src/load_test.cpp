@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -14,6 +15,19 @@ namespace {
 using namespace std::chrono;
 
 Date day_of(DateTime instant) { return Date{floor<days>(instant)}; }
+
+// Whole seconds in UTC, as a cache file would write them.
+std::string format_rfc3339_for_test(DateTime at) {
+  const auto day = floor<days>(at);
+  const year_month_day ymd(day);
+  const hh_mm_ss<seconds> time(floor<seconds>(at - day));
+  char out[32];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return out;
+}
 
 TEST(BuiltinTable, IsCompleteAndConsistent) {
   const LifecycleData& data = load_builtin_lifecycle_data();
@@ -125,16 +139,27 @@ constexpr std::string_view kMajor27 = R"({
   "npm_min_in_major": "11.22.0",
   "releases": [{"version": "27.0.0", "npm": "11.22.0", "date": "2026-11-20"}]})";
 
-TEST_F(CacheOverlay, AnOlderCacheFileStillReplacesTheMajorsItHolds) {
-  write_cache(R"({"schema_version": 1, "fetched_at": "2020-01-01T00:00:00Z", "majors": {"22": )" +
-              std::string(kMajor22) + "}}");
+TEST_F(CacheOverlay, AnOlderCacheFileIsIgnored) {
+  const LifecycleData want = builtin_for(today_);
+  const std::string majors = R"(", "majors": {"22": )" + std::string(kMajor22) + "}}";
+  // One second before the built-in table's time, and a day before it.
+  for (const std::string at : {format_rfc3339_for_test(want.fetched_at - 1s), std::string("2020-01-01T00:00:00Z")}) {
+    write_cache(R"({"schema_version": 1, "fetched_at": ")" + at + majors);
+    EXPECT_EQ(load_lifecycle_data_with_cache(dir_, today_), want) << at;
+  }
+}
+
+TEST_F(CacheOverlay, ACacheFileAsNewAsTheBuiltinTableReplacesTheMajorsItHolds) {
+  const LifecycleData builtin = builtin_for(today_);
+  write_cache(R"({"schema_version": 1, "fetched_at": ")" + format_rfc3339_for_test(builtin.fetched_at) +
+              R"(", "majors": {"22": )" + std::string(kMajor22) + "}}");
   const LifecycleData got = load_lifecycle_data_with_cache(dir_, today_);
-  LifecycleData want = builtin_for(today_);
-  EXPECT_EQ(got.fetched_at, want.fetched_at);
+  EXPECT_EQ(got.fetched_at, builtin.fetched_at);
   const MajorInfo& m22 = got.majors.at(22);
   EXPECT_EQ(m22.end, year{2026} / 11 / 30);
   EXPECT_EQ(m22.releases.size(), 1u);
   EXPECT_EQ(m22.status, LifecycleStatus::EndOfLife);  // recomputed, not as stored
+  LifecycleData want = builtin;
   want.majors.erase(22);
   LifecycleData rest = got;
   rest.majors.erase(22);

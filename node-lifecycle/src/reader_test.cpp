@@ -200,6 +200,8 @@ TEST(ParseLifecycleData, EveryShapeProblemIsAJsonErrorNamingIt) {
       {"key with a sign", document("{\"+22\": " + good_major + "}"), ""},
       {"key over 32 bits", document("{\"4294967296\": " + good_major + "}"), ""},
       {"key not a number", document("{\"x\": " + good_major + "}"), ""},
+      // A minus sign makes no number of a key either.
+      {"negative key", document("{\"-1\": " + good_major + "}"), "invalid value: expected key to be a number in quotes"},
       {"second document", good + " {}", ""},
       {"trailing text", good + "\nx", ""},
       {"lts_codename a number", replace_once(good, R"("Jod")", "7"), ""},

@@ -19,13 +19,18 @@ struct RunError {
 // `context` with the operating system's error as its cause.
 RunError os_error(std::string context, const std::error_code& ec);
 
+// Appends `cause` to the chain unless the text before it already ends with
+// it: many errors name their cause in their own message too, and the line
+// would say it twice.
+void add_cause(RunError& error, std::string cause);
+
 // `context` with `inner` (any error with message() and, optionally, cause())
 // and its own cause as the chain.
 template <typename E>
 RunError with_cause(std::string context, const E& inner) {
   RunError e{std::move(context), {inner.message()}};
   if constexpr (requires { inner.cause(); }) {
-    if (auto cause = inner.cause()) e.causes.push_back(std::move(*cause));
+    if (auto cause = inner.cause()) add_cause(e, std::move(*cause));
   }
   return e;
 }
@@ -35,7 +40,7 @@ template <typename E>
 RunError as_run_error(const E& inner) {
   RunError e{inner.message(), {}};
   if constexpr (requires { inner.cause(); }) {
-    if (auto cause = inner.cause()) e.causes.push_back(std::move(*cause));
+    if (auto cause = inner.cause()) add_cause(e, std::move(*cause));
   }
   return e;
 }

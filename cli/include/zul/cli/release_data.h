@@ -9,6 +9,7 @@
 #include "zul/cli/args.h"
 #include "zul/cli/error.h"
 #include "zul/lifecycle/data.h"
+#include "zul/task_runner/task_runner.h"
 
 namespace zul::cli {
 
@@ -24,9 +25,14 @@ std::optional<std::filesystem::path> cache_folder(const Args& args);
 // unset, not a decimal integer or negative.
 std::int64_t max_data_age_days();
 
-// Prints the age warning or, under --update, the stale-data error on
-// standard error (unless `quiet`); true when the data is older than the
-// maximum and `update` is set, which ends the run with exit code 1.
-bool check_data_age(bool quiet, bool update, const lifecycle::LifecycleData& data, lifecycle::Date today);
+// What gives a run newer release data: a table named by --node-data, or one
+// put in the cache folder (named, when the run has one).
+std::string newer_data_hint(const Args& args);
+
+// Prints the age warning or, under --update, the stale-data error through
+// `runner`; true when the data is older than the maximum and --update is
+// set, which ends the run with exit code 1.
+bool check_data_age(const task_runner::TaskRunner& runner, const Args& args, const lifecycle::LifecycleData& data,
+                    lifecycle::Date today);
 
 }  // namespace zul::cli

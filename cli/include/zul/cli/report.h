@@ -9,11 +9,18 @@
 #include "zul/engine/lifecycle.h"
 #include "zul/json/tree.h"
 #include "zul/lifecycle/data.h"
+#include "zul/task_runner/task_runner.h"
 
 namespace zul::cli {
 
-// One "warning:" line per end-of-life major, unless `quiet` or `allow_eol`.
-void print_eol_warnings(bool quiet, bool allow_eol, const std::vector<engine::EolWarning>& warnings);
+// The one way the command prints a warning: "  warning: {message}" on the
+// runner's stream, so it never lands inside a spinner line and prints
+// nothing in the silent mode of --quiet.
+void print_warning(const task_runner::TaskRunner& runner, std::string_view message);
+
+// One warning per end-of-life major, unless `allow_eol`.
+void print_eol_warnings(const task_runner::TaskRunner& runner, bool allow_eol,
+                        const std::vector<engine::EolWarning>& warnings);
 
 // The "--node-policy=... unsatisfiable" line and the dropped disjuncts, unless `quiet`.
 void print_policy_unsatisfiable(bool quiet, const engine::PolicyResult& result);
@@ -24,8 +31,21 @@ void print_up_to_date();
 std::string change_table(const std::vector<engine::Change>& changes);
 void print_change_table(const std::vector<engine::Change>& changes);
 
-// The command line that would write the changes: zul [-v] [-d] [-e LIST] -u.
+// The warnings of the computation: each declared text kept because it is
+// not a range, then each package left out because its range shares no
+// version with the range so far.
+void print_compute_warnings(const task_runner::TaskRunner& runner, const engine::ComputeResult& result);
+
+// `text` in double quotes with its control characters escaped, cut after
+// a hundred characters (marked by "…" after the closing quote).
+std::string quoted_text(std::string_view text);
+
+// The command line that would write what this run showed: zul [-v] [-d]
+// [-e LIST], each option that changes the result, then -u.
 std::string upgrade_command(const Args& args);
+// One word for a POSIX shell: as it is when nothing in it is special there,
+// else in single quotes.
+std::string shell_word(std::string_view word);
 void print_upgrade_suggestion(const Args& args);
 
 // The four parts of the JSON report and the report itself (two spaces per

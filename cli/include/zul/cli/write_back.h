@@ -13,8 +13,9 @@
 namespace zul::cli {
 
 // Sets each change's engine key of `value`'s "engines" object to its `to`
-// text, adding "engines" at the end when missing. A value that is not an
-// object, or whose "engines" is not one, is left alone.
+// text, adding "engines" at the end when missing and in place of a null. A
+// value that is not an object, or whose "engines" is another kind of value,
+// is left alone.
 void set_engines_in_json(json::tree::Value& value, const std::vector<engine::Change>& changes);
 
 // The same on the project's own entry (the empty key under "packages").

@@ -91,7 +91,7 @@ std::optional<semver::Version> npm_floor_from_node_range(std::string_view node_r
 NpmBump npm_floor_decision(std::optional<std::string_view> current, const semver::Version& floor);
 
 // Replaces the `to` of the engine's first change, or appends a change when
-// `from` and `to` differ.
+// `from` and `to` differ; nothing for an engine whose declaration is kept.
 void record_change(ComputeResult& result, Engine engine, std::string_view from, std::string_view to);
 
 }  // namespace zul::engine

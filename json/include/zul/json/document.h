@@ -8,7 +8,8 @@
 //
 // Numbers are kept as the text says: a non-negative integer that fits 64 bits
 // is unsigned, a negative one that fits is signed, anything else (a fraction,
-// an exponent, an integer out of range, and -0) is a 64-bit float.
+// an exponent, an integer out of range, and -0) is a 64-bit float, correctly
+// rounded (one too small for a float is zero, one too large an error).
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,8 @@ struct Node {
     std::int64_t i;
     double f;
     // Strings; one with escapes points to a decoded copy that follows the
-    // offset where the string ends in the text.
+    // offset where the string ends in the text (and is followed by the exact
+    // form when that differs, see as_exact_string).
     const char* s;
     struct {
       std::uint32_t next;  // index of the node after the subtree
@@ -97,7 +99,13 @@ class Value {
   std::uint64_t as_unsigned() const { return node().v.u; }
   std::int64_t as_signed() const { return node().v.i; }
   double as_float() const { return node().v.f; }
+  // Always UTF-8: a lone surrogate escape (valid JSON, which UTF-8 cannot
+  // hold) reads as U+FFFD.
   std::string_view as_string() const { return {node().v.s, node().size()}; }
+  // The same, except that a lone surrogate escape keeps its code point,
+  // encoded the way UTF-8 encodes the others (so the text is not UTF-8): the
+  // form in which the tree keeps it and the writer writes the escape back.
+  std::string_view as_exact_string() const;
 
   // Elements of an array, members of an object.
   std::size_t size() const { return node().size(); }
@@ -124,6 +132,10 @@ class Value {
   Value(const Document* doc, std::uint32_t index) : doc_(doc), index_(index) {}
   const detail::Node& node() const;
   std::uint32_t next_index() const;
+  // Strings: whether the text holds it as it is (no escapes); else the decoded
+  // copy follows a header word (see the builder).
+  bool borrowed(const detail::Node& n) const;
+  static std::uint32_t decoded_header(const detail::Node& n);
 
   const Document* doc_ = nullptr;
   std::uint32_t index_ = 0;
@@ -213,8 +225,9 @@ class Document {
 
 // Reads the whole text as one strict JSON value (no comments, no trailing
 // commas, no byte-order mark, UTF-8, at most 127 nested arrays and objects,
-// only whitespace after the value). Texts of 256 MiB and more are refused. The text must outlive the document; it is
-// taken as a std::string so that the reader can rely on its terminating NUL.
+// only whitespace after the value). Every number is read correctly rounded.
+// Texts of 256 MiB and more are refused. The text must outlive the document,
+// hence no temporaries.
 std::expected<Document, Error> parse(const std::string& text);
 std::expected<Document, Error> parse(std::string&&) = delete;
 
