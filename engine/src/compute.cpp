@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <iterator>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "zul/diag/diag.h"
 #include "zul/semver/white_space.h"
@@ -123,6 +126,35 @@ class Pass {
   std::vector<Conflict> conflicts_;
 };
 
+// The positions of the entries by name (byte order), ties in the order
+// given. The first sixteen bytes of each name, read in the entries' own
+// order, decide most comparisons without a visit to the name's text, which
+// lies wherever the lockfile holds it.
+std::vector<std::size_t> name_order(const std::vector<common::PackageEngines>& entries) {
+  struct Key {
+    // The first sixteen bytes, big-endian and zero-padded: they compare as the bytes do.
+    std::array<std::uint64_t, 2> prefix;
+    std::size_t index;
+  };
+  std::vector<Key> keys(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view name = entries[i].name;
+    Key& key = keys[i];
+    key.index = i;
+    for (std::size_t b = 0; b < 16; ++b) {
+      key.prefix[b / 8] = key.prefix[b / 8] << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
+    }
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (const int c = entries[a.index].name.compare(entries[b.index].name); c != 0) return c < 0;
+    return a.index < b.index;
+  });
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+  return order;
+}
+
 }  // namespace
 
 std::string_view engine_name(Engine engine) {
@@ -155,13 +187,17 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
     if (std::find(engines.begin(), engines.end(), e) == engines.end()) engines.push_back(e);
   }
 
-  // By name, ties as given: sorting borrowed pointers once keeps this
-  // O(n log n) and leaves the input as it is.
-  std::vector<const common::PackageEngines*> entries;
-  entries.reserve(input.package_engines.size());
-  for (const common::PackageEngines& entry : input.package_engines) entries.push_back(&entry);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const common::PackageEngines* a, const common::PackageEngines* b) { return a->name < b->name; });
+  // Handled by name, ties as given: the positions are sorted once, O(n log n),
+  // and the input stays as it is.
+  const std::vector<common::PackageEngines>& entries = input.package_engines;
+  const std::vector<std::size_t> order = name_order(entries);
+  // Each engine's texts are read in the entries' own order first, and each
+  // distinct text (there are few) is kept once: the models keep their records
+  // side by side, and reading them in name order would jump across all of
+  // them, and across the lockfile's text, once per engine.
+  std::vector<const std::string_view*> texts(entries.size());
+  std::unordered_set<std::string_view> distinct;
+  std::deque<std::string> rebuilt;  // list texts, which have no text of their own to borrow
 
   ComputeResult result;
   std::string scratch;
@@ -179,8 +215,22 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
 
     Pass full(e);
     full.candidate(kRootName, declared);
-    for (const common::PackageEngines* entry : entries) {
-      full.candidate(entry->name, package_range(*entry->engines, name, scratch));
+    distinct.clear();
+    rebuilt.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::optional<std::string_view> range = package_range(*entries[i].engines, name, scratch);
+      if (!range) {
+        texts[i] = nullptr;
+        continue;
+      }
+      auto known = distinct.find(*range);
+      if (known == distinct.end()) {
+        known = distinct.insert(entries[i].engines->is_map() ? *range : rebuilt.emplace_back(*range)).first;
+      }
+      texts[i] = &*known;
+    }
+    for (const std::size_t i : order) {
+      full.candidate(entries[i].name, texts[i] ? std::optional(*texts[i]) : std::nullopt);
     }
     std::string text = full.finish(input.precision);
     std::ranges::move(full.take_conflicts(), std::back_inserter(result.conflicts));

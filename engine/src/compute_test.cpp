@@ -122,6 +122,25 @@ TEST(ComputeEngineRanges, DisjointRangesGiveOneAnswerInEveryOrderAndAConflictEac
   EXPECT_TRUE(zul::engine::compute_engine_ranges(input).conflicts.empty());
 }
 
+TEST(ComputeEngineRanges, NamesCompareByteByBytePastAnyCommonStart) {
+  // Names sharing their first sixteen bytes and more, one a prefix of another.
+  const Engines a = map({{"node", "^18.0.0"}}), b = map({{"node", "^20.0.0"}}), c = map({{"node", "^22.0.0"}});
+  const std::vector<std::vector<PackageEngines>> orders = {
+      {{"@aws-sdk/client-sts", &a}, {"@aws-sdk/client-s3", &b}, {"@aws-sdk/client-", &c}},
+      {{"@aws-sdk/client-s3", &b}, {"@aws-sdk/client-", &c}, {"@aws-sdk/client-sts", &a}},
+  };
+  for (const auto& order : orders) {
+    ComputeInput input;
+    input.package_engines = order;
+    input.engines = {Engine::Node};
+    const auto result = zul::engine::compute_engine_ranges(input);
+    EXPECT_EQ(result.computed.at(Engine::Node), "^22.0.0");
+    ASSERT_EQ(result.conflicts.size(), 2u);
+    EXPECT_EQ(result.conflicts[0].package, "@aws-sdk/client-s3");
+    EXPECT_EQ(result.conflicts[1].package, "@aws-sdk/client-sts");
+  }
+}
+
 TEST(ComputeEngineRanges, ADeclaredTextThatIsNotARangeIsKept) {
   const Engines pkg = map({{"node", ">=18"}, {"npm", ">=9"}, {"yarn", ">=1.22"}});
   for (const std::string text : {"Please use pnpm instead", "", "  ", "latest"}) {
