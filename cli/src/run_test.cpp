@@ -566,8 +566,8 @@ TEST_F(Run, StaleReleaseData) {
   auto json = stale({"--json", "-u"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out, "");
-  const std::string hint = "give a newer node-versions.json with --node-data or put one in " +
-                           (fs::path(::testing::TempDir()) / "zul-no-cache" / "mevo").string() + "\n";
+  // The cache folder is not read under --node-data: only that option is named.
+  const std::string hint = "give a newer node-versions.json with --node-data\n";
   EXPECT_EQ(json.err, std::string(kSteps) + "\n  error: lifecycle data is 11 days old (max 10); " + hint);
   auto warned = stale({"-e", "yarn"});
   EXPECT_THAT(warned.err,
@@ -580,7 +580,8 @@ TEST_F(Run, StaleReleaseData) {
 TEST_F(Run, RefreshFailsItsStepAndTheRunGoesOn) {
   Project p("npm-v3");
   // (--debug stays out of these tests: its subscriber would stay for the whole process.)
-  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn", "--cache-dir", "data folder"});
+  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn", "--cache-dir", "data folder", "--today", "2025-06-01"},
+               false);
   EXPECT_EQ(r.code, 1);
   // The warning points at what gives newer data in this build.
   EXPECT_THAT(r.err, HasSubstr("  Computing engine constraints...\n"
@@ -590,6 +591,9 @@ TEST_F(Run, RefreshFailsItsStepAndTheRunGoesOn) {
                                "node-versions.json with --node-data or put one in data folder\n"
                                "  Computed engine constraints\n"
                                "    yarn  *  →  >=1.22.0\n"));
+  auto pinned = zul(p.path(), {"--refresh", "-e", "yarn"});
+  EXPECT_THAT(pinned.err, HasSubstr("  warning: --refresh is not available in this build; give a newer "
+                                    "node-versions.json with --node-data\n"));
 }
 
 TEST_F(Run, EachFailureIsOneErrorLine) {
