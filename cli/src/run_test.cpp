@@ -481,8 +481,12 @@ TEST_F(Run, ADeclaredTextThatIsNotARangeIsKept) {
 
         auto r = zul(p.path(), update ? std::vector<std::string>{"-u"} : std::vector<std::string>{});
         EXPECT_EQ(r.code, 1);
+        const std::string computed_range = engine == "node" ? "^20.0.0 || ^22.0.0 || >=24.0.0"
+                                           : engine == "npm" ? ">=9.6.4"
+                                                             : ">=1.22.0";
+        // The text report shows the computed range in the warning, as no row shows it.
         const std::string warning = fmt::format("  warning: engines.{} \"{}\" in package.json is not a range: kept "
-                                                "as written\n", engine, text);
+                                                "as written (computed: {})\n", engine, text, computed_range);
         EXPECT_THAT(r.err, HasSubstr(std::string(kSteps) + warning));
         EXPECT_EQ(r.err.find(warning), r.err.rfind(warning));  // once
         const std::string rows = change_rows(r.err);
@@ -507,10 +511,8 @@ TEST_F(Run, ADeclaredTextThatIsNotARangeIsKept) {
         auto json = zul(p.path(), {"--json"});
         EXPECT_THAT(json.err, HasSubstr(warning));
         EXPECT_THAT(json.out, Not(HasSubstr(fmt::format(R"("engine": "{}")", engine))));
-        const std::string computed = engine == "node" ? R"("node": "^20.0.0 || ^22.0.0 || >=24.0.0")"
-                                     : engine == "npm" ? R"("npm": ">=9.6.4")"
-                                                       : R"("yarn": ">=1.22.0")";
-        EXPECT_THAT(json.out.substr(0, json.out.find("\"changes\"")), HasSubstr(computed));
+        EXPECT_THAT(json.out.substr(0, json.out.find("\"changes\"")),
+                    HasSubstr(fmt::format(R"("{}": "{}")", engine, computed_range)));
         EXPECT_EQ(zul(p.path(), {"-q"}).err, "");
       }
     }
