@@ -43,7 +43,15 @@ export interface CheckEnginesResult {
  */
 export function runCli(args: string[]): number;
 
-/** Computes the engines constraints from package.json and lockfile texts. */
+/**
+ * Computes the engines constraints from package.json and lockfile texts.
+ * Optional packages (npm `"optional": true`; pnpm `optional: true`) and the
+ * project's own lockfile entry (`packages[""]`) bind nothing. It reads no
+ * files, so unlike the command it does not read the installed packages under
+ * `node_modules` for an npm lockfile of version 1 (which records no engines:
+ * only package.json counts then), nor the package.json files of pnpm
+ * workspace members.
+ */
 export function checkEngines(options: CheckEnginesOptions): CheckEnginesResult;
 
 /** Whether `version` (a strict semantic version) lies in `range`. */

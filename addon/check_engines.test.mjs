@@ -156,6 +156,46 @@ test('an option object that cannot be read throws, and a throwing getter propaga
   assert.throws(() => checkEngines(options), (error) => error === boom);
 });
 
+test('optional packages and the project\'s own lockfile entry bind nothing', () => {
+  // The project's own entry holds what an earlier update wrote; the Windows
+  // package is optional, and an install on another platform goes on without it.
+  const engines = { node: '^18.17.0 || ^20.3.0 || >=21.0.0' };
+  const npm = JSON.stringify({
+    lockfileVersion: 3,
+    packages: {
+      '': { name: 'app', engines: { node: '^22.0.0 || ^24.0.0' } },
+      'node_modules/sharp': { version: '0.33.5', engines },
+      'node_modules/@img/sharp-win32-ia32': { version: '0.33.5', optional: true, os: ['win32'],
+        engines: { node: '^20.9.0' } },
+    },
+  });
+  const pnpm = `lockfileVersion: '9.0'
+importers:
+  .:
+    dependencies:
+      sharp: {specifier: ^0.33.5, version: 0.33.5}
+packages:
+  '@img/sharp-win32-ia32@0.33.5':
+    engines: {node: ^20.9.0}
+    os: [win32]
+  sharp@0.33.5:
+    engines: {node: ^18.17.0 || ^20.3.0 || >=21.0.0}
+snapshots:
+  '@img/sharp-win32-ia32@0.33.5':
+    optional: true
+  sharp@0.33.5:
+    optionalDependencies:
+      '@img/sharp-win32-ia32': 0.33.5
+`;
+  const packageJson = JSON.stringify({ engines: { node: '>=18' } });
+  for (const [lockfileType, lockfileContent] of [['npm', npm], ['pnpm', pnpm]]) {
+    assert.deepEqual(checkEngines({ packageJson, lockfileContent, lockfileType, filterEngines: ['node'] }), {
+      computedEngines: { node: '^18.17.0 || ^20.3.0 || >=21.0.0' },
+      changes: [{ engine: 'node', from: '>=18', to: '^18.17.0 || ^20.3.0 || >=21.0.0' }],
+    }, lockfileType);
+  }
+});
+
 test('an engine named twice counts once, where it comes first', () => {
   assert.deepEqual(checkEngines({ ...base, filterEngines: ['npm', 'node', 'npm'] }), {
     computedEngines: { npm: '>=7.0.0', node: '>=18.2.0' },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "zul/cli/write_back.h"
 #include "zul/json/document.h"
@@ -181,17 +182,21 @@ TEST(WriteBack, EnginesSetInPlaceOrAppended) {
     set_engines_in_json(value, changes);
     EXPECT_EQ(compact(value), after) << before;
   }
-  const std::pair<std::string, std::string> lockfiles[] = {
-      {R"({"lockfileVersion":3,"packages":{"":{"name":"a"},"node_modules/b":{"engines":{"node":">=1"}}}})",
+  const std::tuple<std::string, std::string, std::string> lockfiles[] = {
+      {"", R"({"lockfileVersion":3,"packages":{"":{"name":"a"},"node_modules/b":{"engines":{"node":">=1"}}}})",
        R"({"lockfileVersion": 3,"packages": {"": {"name": "a","engines": {"node": ">=20.0.0","npm": ">=9"}},)"
        R"("node_modules/b": {"engines": {"node": ">=1"}}}})"},
-      {R"({"lockfileVersion":1,"dependencies":{}})", R"({"lockfileVersion": 1,"dependencies": {}})"},
-      {R"({"packages":{"node_modules/b":{}}})", R"({"packages": {"node_modules/b": {}}})"},
+      {"packages/web", R"({"packages":{"":{},"packages/web":{"engines":{"node":">=1"}}}})",
+       R"({"packages": {"": {},"packages/web": {"engines": {"node": ">=20.0.0","npm": ">=9"}}}})"},
+      // No entry to write into: nothing changes.
+      {"", R"({"lockfileVersion":1,"dependencies":{}})", ""},
+      {"", R"({"packages":{"node_modules/b":{}}})", ""},
+      {"packages/web", R"({"packages":{"":{}}})", ""},
   };
-  for (const auto& [before, after] : lockfiles) {
+  for (const auto& [key, before, after] : lockfiles) {
     auto value = tree_of(before);
-    set_engines_in_lockfile(value, changes);
-    EXPECT_EQ(compact(value), after) << before;
+    EXPECT_EQ(set_engines_in_lockfile(value, key, changes), !after.empty()) << before;
+    EXPECT_EQ(compact(value), after.empty() ? compact(tree_of(before)) : after) << before;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "zul/project/lockfile_detect.h"
 #include "zul/project/lockfile_load.h"
 #include "zul/project/project_files.h"
+#include "zul/project/workspace_members.h"
 #include "zul/common/text_file.h"
 #include "zul/diag/stderr_subscriber.h"
 #include "zul/engine/lifecycle.h"
@@ -52,6 +53,13 @@ std::expected<lifecycle::Date, RunError> run_day(const Args& args) {
   return *day;
 }
 
+// The working directory's place below the lockfile's folder, as lockfile
+// keys write it: "" at the root, "packages/web" in a workspace member.
+std::string project_key(const std::filesystem::path& cwd, const std::filesystem::path& lockfile) {
+  std::string key = cwd.lexically_relative(lockfile.parent_path()).generic_string();
+  return key == "." ? std::string() : key;
+}
+
 std::expected<void, RunError> sort_package_json(const TaskRunner& runner, const project::PackageJsonFile& file) {
   auto step = runner.start_step("Sorting package.json...");
   if (auto written = project::write_package_json(file, true); !written) {
@@ -85,8 +93,10 @@ std::expected<int, RunError> run(const Args& args) {
     runner.finish_failed(std::move(detecting), "Detecting lockfile");
     return std::unexpected(as_run_error(detected.error()));
   }
-  runner.finish_ok(std::move(detecting),
-                   fmt::format("Detected {}", text::utf8_lossy(detected->path.filename().native())));
+  // Named from the working directory, which may lie below the lockfile's folder.
+  const std::string lockfile_shown = text::utf8_lossy(detected->path.lexically_relative(cwd).native());
+  const std::string key = project_key(cwd, detected->path);
+  runner.finish_ok(std::move(detecting), fmt::format("Detected {}", lockfile_shown));
 
   auto reading = runner.start_step("Reading package.json...");
   auto package = project::load_package_json(cwd / "package.json");
@@ -96,21 +106,48 @@ std::expected<int, RunError> run(const Args& args) {
   }
   runner.finish_ok(std::move(reading), "Read package.json");
 
-  const bool yarn = detected->kind == common::LockfileKind::Yarn;
   auto parsing = runner.start_step("Parsing lockfile...");
   auto lock_text = common::read_text_file(detected->path);
   if (!lock_text) return std::unexpected(os_error("failed to read lockfile", lock_text.error()));
   // The model keeps the text: the lockfile rewrite takes it back from there.
   auto loaded = project::load_lockfile(detected->kind, detected->path, std::move(*lock_text));
   if (!loaded) {
-    runner.finish_failed(std::move(parsing), yarn ? "Scanning node_modules" : "Parsing lockfile");
+    const bool scanning = std::holds_alternative<yarn::NodeModulesError>(loaded.error().value);
+    runner.finish_failed(std::move(parsing), scanning ? "Scanning node_modules" : "Parsing lockfile");
     return std::unexpected(as_run_error(loaded.error()));
   }
-  runner.finish_ok(std::move(parsing), yarn ? "Scanned node_modules" : "Parsed lockfile");
+  auto* npm = std::get_if<npm_lock::NpmLock>(&*loaded);
+  if (npm) npm->set_project_key(key);
+  std::optional<project::WorkspaceMembers> members;
+  if (const auto* pnpm = std::get_if<pnpm::PnpmLock>(&*loaded)) {
+    auto read = project::read_workspace_members(*pnpm, detected->path.parent_path(), key);
+    if (!read) {
+      runner.finish_failed(std::move(parsing), "Parsing lockfile");
+      return std::unexpected(as_run_error(read.error()));
+    }
+    members = std::move(*read);
+  }
+  const bool scanned = std::holds_alternative<yarn::NodeModulesPackages>(*loaded);
+  runner.finish_ok(std::move(parsing), scanned ? "Scanned node_modules" : "Parsed lockfile");
+  if (npm && std::holds_alternative<npm_lock::NpmLockV1Raw>(npm->raw())) {
+    print_warning(runner, fmt::format("{} (lockfile version 1) records no engines and no node_modules folder is "
+                                      "beside it, so only package.json was used",
+                                      lockfile_shown));
+  }
+  if (members) {
+    for (const std::string& path : members->missing) {
+      print_warning(runner, fmt::format("workspace member {} has no package.json: its engines are not counted", path));
+    }
+  }
 
   auto computing = runner.start_step("Computing engine constraints...");
   engine::ComputeInput input;
   input.package_engines = common::collect_entries(project::as_lockfile(*loaded));
+  if (members) {
+    for (const common::PackageEngines& member : common::collect_entries(*members)) {
+      input.package_engines.push_back(member);
+    }
+  }
   input.engines = engine_filter(args.engines);
   if (package->manifest.engines) input.root_engines = &*package->manifest.engines;
   input.precision = args.precision;
@@ -172,11 +209,16 @@ std::expected<int, RunError> run(const Args& args) {
     runner.finish_ok(std::move(updating), "Updated package.json");
     if (detected->kind == common::LockfileKind::Npm) {
       auto lockfile = runner.start_step("Updating lockfile...");
-      const std::string& text = std::get<npm_lock::NpmLock>(*loaded).text();
-      if (auto rewritten = rewrite_lockfile(detected->path, text, changes); !rewritten) {
-        return std::unexpected(rewritten.error());
+      // A version 1 lockfile read through node_modules has no entries either.
+      auto rewritten = npm ? rewrite_lockfile(detected->path, npm->text(), key, changes) : false;
+      if (!rewritten) return std::unexpected(rewritten.error());
+      if (*rewritten) {
+        runner.finish_ok(std::move(lockfile), "Updated lockfile");
+      } else {
+        runner.finish_skipped(std::move(lockfile), "Updating lockfile", "no entry for this project");
+        print_warning(runner,
+                      fmt::format("{} has no entry \"{}\" for this project: it was left as it was", lockfile_shown, key));
       }
-      runner.finish_ok(std::move(lockfile), "Updated lockfile");
     }
     return 1;
   }

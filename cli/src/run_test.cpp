@@ -16,6 +16,7 @@
 #include "zul/cli/report.h"
 #include "zul/cli/run.h"
 #include "zul/common/text_file.h"
+#include "zul/diag/capture.h"
 
 namespace zul::cli {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(Run, EveryLockfileKindAndPlace) {
       {"npm-v2-tabs", "", "  ✓ Parsed lockfile\n"},
       {"pnpm-v9", "", "  ✓ Detected pnpm-lock.yaml\n  ✓ Read package.json\n  ✓ Parsed lockfile\n"},
       {"yarn", "", "  ✓ Detected yarn.lock\n  ✓ Read package.json\n  ✓ Scanned node_modules\n"},
-      {"nested", "app", "  ✓ Detected package-lock.json\n"},  // the lockfile of the parent folder
+      {"nested", "app", "  ✓ Detected ../package-lock.json\n"},  // the lockfile of the parent folder
   };
   for (const auto& [fixture, sub, steps] : cases) {
     Project p(fixture);
@@ -123,6 +124,128 @@ TEST_F(Run, EveryLockfileKindAndPlace) {
     EXPECT_EQ(r.code, 1) << fixture << r.err;
     EXPECT_THAT(r.err, HasSubstr(steps)) << fixture;
     EXPECT_THAT(r.err, HasSubstr("    node  >=12  →  ^20.0.0 || ^22.0.0 || >=24.0.0\n")) << fixture;
+  }
+}
+
+// The node range that --json --node-policy any gives in `cwd`.
+std::string any_node_range(const fs::path& cwd) {
+  auto r = zul(cwd, {"--json", "--node-policy", "any", "--no-bump-npm", "-e", "node"});
+  const auto at = r.out.find("\"node\": \"");
+  if (at == std::string::npos) return r.err;
+  return r.out.substr(at + 9, r.out.find('"', at + 9) - at - 9);
+}
+
+TEST_F(Run, OnlyWhatBindsAnInstallNarrowsTheRange) {
+  const std::pair<std::string, std::string> cases[] = {
+      // The optional Windows package (^20.9.0) and the range an earlier
+      // update left in the project's own lockfile entry bind nothing.
+      {"optional-npm", "^18.17.0 || ^20.3.0 || >=22.0.0"},
+      {"optional-pnpm", "^18.17.0 || ^20.3.0 || >=22.0.0"},
+      // A version installed inside another package's node_modules binds.
+      {"yarn-nested", ">=22.0.0"},
+      // A version 1 lockfile records no engines; the installed packages do (commander 12: >=18).
+      {"npm-v1-installed", ">=18.0.0"},
+  };
+  for (const auto& [fixture, range] : cases) {
+    Project p(fixture);
+    EXPECT_EQ(any_node_range(p.path()), range) << fixture;
+  }
+}
+
+TEST_F(Run, AVersion1LockfileWithoutNodeModulesIsSaidToRecordNoEngines) {
+  Project p("npm-v1");
+  const std::string warning =
+      "  warning: package-lock.json (lockfile version 1) records no engines and no node_modules folder is beside "
+      "it, so only package.json was used\n";
+  EXPECT_THAT(zul(p.path(), {}).err, HasSubstr("  ✓ Parsed lockfile\n" + warning));
+  auto json = zul(p.path(), {"--json"});
+  EXPECT_THAT(json.err, HasSubstr(warning));
+  EXPECT_THAT(json.out, StartsWith("{"));
+  EXPECT_EQ(zul(p.path(), {"-q"}).err, "");
+  Project installed("npm-v1-installed");
+  auto scanned = zul(installed.path(), {});
+  EXPECT_THAT(scanned.err, HasSubstr("  ✓ Scanned node_modules\n  ✓ Computed"));
+  EXPECT_THAT(scanned.err, Not(HasSubstr("warning:")));
+  // A broken installed package fails the scan.
+  write(installed.path("node_modules/chalk/package.json"), R"({"engines": 10})");
+  auto broken = zul(installed.path(), {});
+  EXPECT_EQ(broken.code, 2);
+  EXPECT_THAT(broken.err, HasSubstr("  ✗ Scanning node_modules\nerror: failed to parse "));
+}
+
+TEST_F(Run, NpmWorkspaceAtTheRootAndInAMember) {
+  Project p("npm-workspace");
+  // At the root the members' records count: web's record says >=22.
+  EXPECT_EQ(any_node_range(p.path()), ">=22.0.0");
+  // In the member its own record is left out: its package.json says >=20.
+  EXPECT_EQ(any_node_range(p.path("packages/web")), ">=20.0.0");
+
+  const std::string before = p.read("package-lock.json");
+  auto r = zul(p.path("packages/web"), {"-u", "-e", "node"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, StartsWith("  ✓ Detected ../../package-lock.json\n"));
+  EXPECT_THAT(r.err, ::testing::EndsWith("  ✓ Updated package.json\n  ✓ Updated lockfile\n"));
+  // Only the member's entry changed.
+  const std::string lock = p.read("package-lock.json");
+  const std::string written = R"("node": "^20.0.0 || ^22.0.0 || >=24.0.0")";
+  EXPECT_THAT(p.read("packages/web/package.json"), HasSubstr(written));
+  std::string expected = before;
+  const std::string old_web = "\"packages/web\": {";
+  const auto web = expected.find(old_web);
+  ASSERT_NE(web, std::string::npos);
+  const auto range = expected.find("\"node\": \">=22\"", web);
+  expected.replace(range, std::string(R"("node": ">=22")").size(), written);
+  EXPECT_EQ(lock, expected);
+
+  // A folder the lockfile has no entry for: the lockfile stays as it is.
+  fs::create_directories(p.path("packages/new"));
+  write(p.path("packages/new/package.json"), R"({"name": "new", "engines": {"node": ">=18"}})");
+  auto stray = zul(p.path("packages/new"), {"-u"});
+  EXPECT_EQ(stray.code, 1);
+  EXPECT_THAT(stray.err, HasSubstr("  warning: ../../package-lock.json has no entry \"packages/new\" for this "
+                                   "project: it was left as it was\n"));
+  EXPECT_EQ(p.read("package-lock.json"), lock);
+}
+
+TEST_F(Run, PnpmWorkspaceMembersCountByTheirPackageJson) {
+  Project p("pnpm-workspace");
+  const std::string missing =
+      "  warning: workspace member packages/gone has no package.json: its engines are not counted\n";
+  // server declares >=20.11 in its own package.json only.
+  auto root = zul(p.path(), {"--json", "--node-policy", "any", "--no-bump-npm", "-e", "node"});
+  EXPECT_THAT(root.out, HasSubstr(R"("node": ">=20.11.0")"));
+  EXPECT_THAT(root.err, HasSubstr("  ✓ Parsed lockfile\n" + missing));
+  EXPECT_EQ(zul(p.path(), {"-q"}).err, "");
+
+  const std::string lock = p.read("pnpm-lock.yaml");
+  auto member = zul(p.path("packages/web"), {"-u", "-e", "node", "--node-policy", "any"});
+  EXPECT_EQ(member.code, 1);
+  EXPECT_THAT(member.err, StartsWith("  ✓ Detected ../../pnpm-lock.yaml\n"));
+  EXPECT_THAT(member.err, HasSubstr("    node  >=20  →  >=20.11.0\n"));
+  EXPECT_THAT(p.read("packages/web/package.json"), HasSubstr(R"("node": ">=20.11.0")"));
+  EXPECT_EQ(p.read("pnpm-lock.yaml"), lock);
+
+  // A member's package.json that does not parse fails the run.
+  write(p.path("packages/server/package.json"), R"({"engines": {"node": 20}})");
+  auto broken = zul(p.path(), {});
+  EXPECT_EQ(broken.code, 2);
+  EXPECT_THAT(broken.err, HasSubstr("  ✗ Parsing lockfile\nerror: failed to parse " +
+                                    p.path("packages/server/package.json").string() + ": "));
+}
+
+TEST_F(Run, EachOptionalPackageLeftOutIsADebugEvent) {
+  diag::CaptureSubscriber events;
+  diag::ScopedSubscriber scope(events);
+  for (const std::string fixture : {"optional-npm", "optional-pnpm"}) {
+    Project p(fixture);
+    events.clear();
+    ASSERT_EQ(zul(p.path(), {"-q"}).code, 1);
+    EXPECT_EQ(events.messages("mevo_zul::lockfile"), std::vector<std::string>{"Optional package left out"});
+    for (const diag::CapturedEvent& e : events.events()) {
+      if (e.target == "mevo_zul::lockfile") {
+        EXPECT_EQ(e.fields.front(), (std::pair<std::string, std::string>{"package", "@img/sharp-win32-ia32"}));
+      }
+    }
   }
 }
 
@@ -186,11 +309,14 @@ TEST_F(Run, UpdateKeepsIndentationPermissionsAndLeavesOtherLockfilesAlone) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
   }
   {
-    // Version 1 has no root entry: the lockfile is only rendered again.
+    // Version 1 has no entry for the project: the lockfile is left alone.
     Project p("npm-v1");
     const std::string lock = p.read("package-lock.json");
     auto r = zul(p.path(), {"-u"});
-    EXPECT_THAT(r.err, HasSubstr("  ✓ Updated lockfile\n"));
+    EXPECT_THAT(r.err, ::testing::EndsWith("  ✓ Updated package.json\n"
+                                           "  ⊘ Updating lockfile [skipped: no entry for this project]\n"
+                                           "  warning: package-lock.json has no entry \"\" for this project: "
+                                           "it was left as it was\n"));
     EXPECT_EQ(p.read("package-lock.json"), lock);
   }
   {
@@ -202,9 +328,13 @@ TEST_F(Run, UpdateKeepsIndentationPermissionsAndLeavesOtherLockfilesAlone) {
     EXPECT_EQ(p.read("pnpm-lock.yaml"), lock);
   }
   {
+    // The parent's lockfile has no entry for the folder "app": only package.json is written.
     Project p("nested");
-    ASSERT_EQ(zul(p.path("app"), {"-u"}).code, 1);
-    EXPECT_THAT(p.read("package-lock.json"), HasSubstr("\"npm\": \">=9.6.4\""));
+    const std::string lock = p.read("package-lock.json");
+    auto r = zul(p.path("app"), {"-u"});
+    ASSERT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("warning: ../package-lock.json has no entry \"app\" for this project"));
+    EXPECT_EQ(p.read("package-lock.json"), lock);
     EXPECT_THAT(p.read("app/package.json"), HasSubstr("\"npm\": \">=9.6.4\""));
     EXPECT_FALSE(fs::exists(p.path("app/package-lock.json")));
   }

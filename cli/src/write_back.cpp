@@ -41,26 +41,28 @@ void set_engines_in_json(Value& value, const std::vector<engine::Change>& change
   }
 }
 
-void set_engines_in_lockfile(Value& document, const std::vector<engine::Change>& changes) {
+bool set_engines_in_lockfile(Value& document, std::string_view key, const std::vector<engine::Change>& changes) {
   auto* object = std::get_if<Object>(&document.data);
-  if (object == nullptr) return;
+  if (object == nullptr) return false;
   Value* packages = member(*object, "packages");
   auto* entries = packages ? std::get_if<Object>(&packages->data) : nullptr;
-  if (entries == nullptr) return;
-  if (Value* root = member(*entries, "")) set_engines_in_json(*root, changes);
+  Value* entry = entries ? member(*entries, key) : nullptr;
+  if (entry == nullptr) return false;
+  set_engines_in_json(*entry, changes);
+  return true;
 }
 
-std::expected<void, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
-                                               const std::vector<engine::Change>& changes) {
+std::expected<bool, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
+                                               std::string_view key, const std::vector<engine::Change>& changes) {
   auto parsed = json::parse(text);
   if (!parsed) return std::unexpected(RunError{parsed.error().message(), {}});
   Value document = json::to_tree(*parsed->root());
-  set_engines_in_lockfile(document, changes);
+  if (!set_engines_in_lockfile(document, key, changes)) return false;
   const std::string rendered = project::render_with_detected_indent(document, text);
   if (auto written = common::replace_file(path, rendered, ".package-lock.json.tmp", common::Replace::InPlace); !written) {
     return std::unexpected(os_error("failed to write lockfile", written.error()));
   }
-  return {};
+  return true;
 }
 
 }  // namespace zul::cli

@@ -7,25 +7,34 @@
 
 #include "zul/common/lock_path.h"
 #include "zul/common/read_engines.h"
+#include "zul/diag/diag.h"
 #include "zul/json/read.h"
 
 namespace zul::npm_lock {
 
 namespace {
 
-constexpr std::array<json::Field, 4> kEntryFields{{{"version"}, {"engines"}, {"resolved"}, {"link"}}};
+constexpr std::array<json::Field, 5> kEntryFields{
+    {{"version"}, {"engines"}, {"resolved"}, {"link"}, {"optional"}}};
+constexpr std::string_view kTarget = "mevo_zul::lockfile";
 constexpr json::Record kEntry{"NpmLockEntry", kEntryFields};
 
 class EntryIterator final : public common::EntryIterator {
  public:
-  explicit EntryIterator(const NpmLockEntries& map)
-      : map_(map), it_(map.begin()), end_(map.end()), remaining_(map.size()) {}
+  EntryIterator(const NpmLockEntries& map, std::string_view project_key)
+      : map_(map), it_(map.begin()), end_(map.end()), remaining_(map.size()), project_key_(project_key) {}
 
   std::optional<common::PackageEngines> next() override {
     while (it_ != end_) {
       const auto at = it_++;
       --remaining_;
-      if (at->second.engines) return common::PackageEngines{map_.package_name(at), &*at->second.engines};
+      if (!at->second.engines || at->first == project_key_) continue;
+      const std::string_view name = map_.package_name(at);
+      if (at->second.optional) {
+        diag::debug(kTarget, {{"package", name}, {"key", at->first}}, "Optional package left out");
+        continue;
+      }
+      return common::PackageEngines{name, &*at->second.engines};
     }
     return std::nullopt;
   }
@@ -36,6 +45,7 @@ class EntryIterator final : public common::EntryIterator {
   const NpmLockEntries& map_;
   NpmLockEntries::const_iterator it_, end_;
   std::size_t remaining_;
+  std::string_view project_key_;
 };
 
 // The member of an object that a repeated key leaves in place: the last one.
@@ -166,7 +176,8 @@ class Converter {
         default: {
           auto b = json::read_optional(value, json::read_bool);
           if (!b) return std::unexpected(std::move(b.error()));
-          out.link = *b;
+          if (field == 3) out.link = *b;
+          else out.optional = b->value_or(false);
           return {};
         }
       }
@@ -196,7 +207,7 @@ std::unique_ptr<common::EntryIterator> npm_lock_entries(const NpmLock& lock) {
     const NpmLockEntries& operator()(const NpmLockV2Raw& r) const { return r.packages ? *r.packages : r.dependencies; }
     const NpmLockEntries& operator()(const NpmLockV3Raw& r) const { return r.packages; }
   };
-  return std::make_unique<EntryIterator>(std::visit(Choose{}, lock.raw()));
+  return std::make_unique<EntryIterator>(std::visit(Choose{}, lock.raw()), lock.project_key());
 }
 
 std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {

@@ -41,10 +41,10 @@ TEST(NpmLock, RealVersion3Lockfile) {
   EXPECT_EQ(packages.at("node_modules/@babel/code-frame").version, "7.29.20");
 
   Entries entries = drain(*lock);
-  EXPECT_EQ(entries.find("")->second, "node=>=18");
+  EXPECT_FALSE(entries.contains(""));  // the project's own record
   EXPECT_EQ(entries.find("@babel/code-frame")->second, "node=>=6.9.0");
   std::size_t with_engines = 0;
-  for (const auto& [key, entry] : packages) with_engines += entry.engines.has_value();
+  for (const auto& [key, entry] : packages) with_engines += entry.engines.has_value() && !key.empty() && !entry.optional;
   EXPECT_GT(with_engines, 100u);
   EXPECT_EQ(common::collect_entries(*lock).size(), with_engines);
   EXPECT_EQ(drain(*lock), entries);  // a second pass yields the same
@@ -59,12 +59,22 @@ TEST(NpmLock, EntriesComeFromTheMapTheVersionSelects) {
           "c": {"version": "2.0.0"}, "d": {"engines": null}},
           "packages": {"": {"engines": {"node": ">=1"}}}})",
        {{"a", "node=>=10"}}},
-      // v2 with packages: packages only, the root included under the empty name
+      // v2 with packages: packages only, the project's own record (the empty key) left out
       {R"({"lockfileVersion": 2,
           "packages": {"": {"engines": {"node": ">=18"}}, "node_modules/x": {"engines": [">=1"]},
                        "node_modules/x/node_modules/@s/y": {"engines": {}}, "packages/app": {"engines": {"npm": ">=9"}}},
           "dependencies": {"x": {"engines": {"node": ">=0"}}}})",
-       {{"", "node=>=18"}, {"x", "[>=1]"}, {"@s/y", ""}, {"packages/app", "npm=>=9"}}},
+       {{"x", "[>=1]"}, {"@s/y", ""}, {"packages/app", "npm=>=9"}}},
+      // an optional record is left out; devOptional and "optional": false are not optional
+      {R"({"lockfileVersion": 3, "packages": {
+          "node_modules/@img/sharp-win32-ia32": {"optional": true, "os": ["win32"], "engines": {"node": "^20.9.0"}},
+          "node_modules/fsevents": {"devOptional": true, "engines": {"node": ">=8"}},
+          "node_modules/a": {"optional": false, "engines": {"node": ">=4"}},
+          "node_modules/b": {"optional": null, "engines": {"node": ">=5"}}}})",
+       {{"fsevents", "node=>=8"}, {"a", "node=>=4"}, {"b", "node=>=5"}}},
+      {R"({"lockfileVersion": 2, "packages": null,
+          "dependencies": {"x": {"optional": true, "engines": {"node": ">=8"}}, "y": {"engines": {}}}})",
+       {{"y", ""}}},
       {R"({"lockfileVersion": 2, "packages": null, "dependencies": {"x": {"engines": {"node": ">=8"}}}})",
        {{"x", "node=>=8"}}},
       {R"({"lockfileVersion": 2, "packages": {}, "dependencies": {"x": {"engines": {"node": ">=8"}}}})", {}},
@@ -86,7 +96,8 @@ TEST(NpmLock, EntriesComeFromTheMapTheVersionSelects) {
        {{"x", "node=>=8"}}},
       // an entry written as an array is read by position
       {R"({"lockfileVersion": 3, "packages": {"node_modules/a": ["1.0.0", {"node": ">=4"}, null, true],
-                                              "node_modules/b": ["1.0.0"]}})",
+                                              "node_modules/b": ["1.0.0"],
+                                              "node_modules/c": ["1.0.0", {"node": ">=4"}, null, null, true]}})",
        {{"a", "node=>=4"}}},
   };
   for (const auto& [text, expected] : cases) {
@@ -94,6 +105,15 @@ TEST(NpmLock, EntriesComeFromTheMapTheVersionSelects) {
     ASSERT_TRUE(lock) << lock.error().message() << "\n" << text;
     EXPECT_EQ(drain(*lock), expected) << text;
   }
+}
+
+TEST(NpmLock, AWorkspaceMemberLeavesOutItsOwnRecord) {
+  auto lock = parse_npm_lockfile(R"({"lockfileVersion": 3, "packages": {
+      "": {"engines": {"node": ">=18"}}, "packages/web": {"engines": {"node": ">=20"}},
+      "packages/api": {"engines": {"node": ">=22"}}}})");
+  ASSERT_TRUE(lock);
+  lock->set_project_key("packages/web");
+  EXPECT_EQ(drain(*lock), (Entries{{"", "node=>=18"}, {"packages/api", "node=>=22"}}));
 }
 
 TEST(NpmLock, RepeatedKeysKeepTheirFirstPlaceAndLastRecord) {
@@ -150,12 +170,14 @@ TEST(NpmLock, Refusals) {
        "invalid JSON: invalid type: integer `1`, expected a string"},
       {R"({"lockfileVersion": 3, "packages": {"a": {"link": "yes"}}})",
        "invalid JSON: invalid type: string \"yes\", expected a boolean"},
+      {R"({"lockfileVersion": 3, "packages": {"a": {"optional": "yes"}}})",
+       "invalid JSON: invalid type: string \"yes\", expected a boolean"},
       {R"({"lockfileVersion": 3, "packages": {"a": {"engines": ">=14"}}})",
        "invalid JSON: data did not match any variant of untagged enum Engines"},
       {R"({"lockfileVersion": 3, "packages": {"a": {"engines": {"node": 14}}}})",
        "invalid JSON: data did not match any variant of untagged enum Engines"},
-      {R"({"lockfileVersion": 3, "packages": {"a": [null, null, null, null, null]}})",
-       "invalid JSON: invalid length 5, expected fewer elements in array"},
+      {R"({"lockfileVersion": 3, "packages": {"a": [null, null, null, null, null, null]}})",
+       "invalid JSON: invalid length 6, expected fewer elements in array"},
       // a syntax error anywhere wins over a shape error before it
       {R"({"lockfileVersion": 3, "packages": {"a": "1.0.0"}, "x": [1,]})",
        "invalid JSON: trailing comma at line 1 column 60"},

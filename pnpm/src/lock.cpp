@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstring>
 #include <cstdint>
+#include <vector>
 
+#include "zul/diag/diag.h"
 #include "zul/json/document.h"
 #include "zul/yaml/read.h"
 
@@ -17,6 +19,8 @@ using yaml::Node;
 
 template <class T>
 using Result = std::expected<T, Error>;
+
+constexpr std::string_view kTarget = "mevo_zul::lockfile";
 
 // What reading the version of a well-formed document gave: the version
 // text, or the failure, placed in the text where it has a place (a missing
@@ -87,6 +91,17 @@ std::optional<PnpmDialect> dialect_of(std::string_view version) {
 // text are texts.
 bool is_text(Node node) { return node.kind() == Kind::String; }
 
+// A flag; null counts as false.
+Result<void> read_flag(Node node, bool& flag) {
+  if (node.is_null()) {
+    flag = false;
+    return {};
+  }
+  if (node.kind() != Kind::Bool) return std::unexpected(yaml::invalid_type(node, "a boolean"));
+  flag = node.as_bool();
+  return {};
+}
+
 Result<void> read_engines(Node node, std::optional<common::Engines>& engines) {
   if (node.is_null()) return {};
   if (node.kind() == Kind::Mapping) {
@@ -154,7 +169,13 @@ class Entries : public common::EntryIterator {
     while (at_ != end_) {
       const auto& [key, snapshot] = *at_++;
       --left_;
-      if (auto item = pnpm_package_name(key, snapshot)) return item;
+      auto item = pnpm_package_name(key, snapshot);
+      if (!item) continue;
+      if (snapshot.optional) {
+        diag::debug(kTarget, {{"package", item->name}, {"key", key}}, "Optional package left out");
+        continue;
+      }
+      return item;
     }
     return std::nullopt;
   }
@@ -184,9 +205,13 @@ class Reader {
         return read_section(value, lock_.raw.importers,
                             [&](Node entry, PnpmImporter& importer) { return read_importer(entry, importer); });
       }
+      if (key == "snapshots" && lock_.dialect == PnpmDialect::V9) return read_snapshots(value);
       return Result<void>{};
     });
   }
+
+  // The `optional` of every major 9 snapshot, in the order read.
+  std::vector<PnpmSnapshotFlag> snapshots;
 
  private:
   // A key as the model keeps it: a view into the text where it stands
@@ -228,7 +253,19 @@ class Reader {
 
   static Result<void> read_snapshot(Node node, PnpmPackageSnapshot& snapshot) {
     return yaml::read_pairs(node, "struct PnpmPackageSnapshot", [&](std::string_view key, Node value) {
-      return key == "engines" ? read_engines(value, snapshot.engines) : Result<void>{};
+      if (key == "engines") return read_engines(value, snapshot.engines);
+      if (key == "optional") return read_flag(value, snapshot.optional);
+      return Result<void>{};
+    });
+  }
+
+  Result<void> read_snapshots(Node node) {
+    if (node.kind() == Kind::Mapping) snapshots.reserve(node.size());
+    return yaml::read_pairs(node, "a map", [&](std::string_view key, Node entry) {
+      PnpmSnapshotFlag& flag = snapshots.emplace_back(PnpmSnapshotFlag{keep(key)});
+      return yaml::read_pairs(entry, "struct PnpmSnapshot", [&](std::string_view field, Node value) {
+        return field == "optional" ? read_flag(value, flag.optional) : Result<void>{};
+      });
     });
   }
 
@@ -270,10 +307,24 @@ std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text) {
     return std::unexpected(PnpmLockError{PnpmLockError::UnsupportedVersion{std::move(*version)}});
   }
   lock.dialect = *dialect;
-  if (auto read = Reader(lock, document).read_raw(doc->root()); !read) {
+  Reader reader(lock, document);
+  if (auto read = reader.read_raw(doc->root()); !read) {
     return std::unexpected(PnpmLockError{PnpmLockError::Yaml{std::move(read.error())}});
   }
+  if (lock.dialect == PnpmDialect::V9) mark_optional_packages(lock.raw, reader.snapshots);
   return lock;
+}
+
+void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> snapshots) {
+  // Two passes: a package is optional once one snapshot says so, and stays
+  // so unless another does not.
+  auto package_of = [&](std::string_view key) { return raw.packages.find(key.substr(0, key.find('('))); };
+  for (bool optional : {true, false}) {
+    for (const PnpmSnapshotFlag& s : snapshots) {
+      if (s.optional != optional) continue;
+      if (auto it = package_of(s.key); it != raw.packages.end()) it->second.optional = optional;
+    }
+  }
 }
 
 std::unique_ptr<common::EntryIterator> pnpm_lock_entries(const PnpmLock& lock) {

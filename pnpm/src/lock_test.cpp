@@ -60,7 +60,7 @@ TEST(PnpmLock, ReadsTheLockfilesOfEachMajor) {
   PnpmLock v6 = must_parse(read_testdata("pnpm-v6-lock.yaml"));
   EXPECT_EQ(v6.dialect, PnpmDialect::V6);
   EXPECT_EQ(entries_of(v6), (std::map<std::string, std::string>{
-                                {"@esbuild/linux-x64", "node=>=12"},
+                                // @esbuild/linux-x64 is optional: left out
                                 {"esbuild", "node=>=12"},
                                 {"react-dom", "node=^14.17.0 || ^16.13.0 || >=18.0.0;npm=>=7"},
                             }));
@@ -85,12 +85,50 @@ TEST(PnpmLock, ReadsARealMajorNineLockfile) {
       seen[std::string(item->name)] = item->engines->map().at("node");
     }
   }
-  EXPECT_EQ(items, 288u);
+  EXPECT_EQ(items, 287u);  // fsevents, the one optional package with engines, left out
+  EXPECT_TRUE(lock.raw.packages.at("fsevents@2.3.3").optional);
   EXPECT_EQ(it->size_hint().second, 0u);
   EXPECT_EQ(seen.at("@babel/code-frame"), ">=6.9.0");
   // Two passes yield the same items.
   EXPECT_EQ(entries_of(lock).size(), seen.size());
   EXPECT_EQ(entries_of(lock), entries_of(lock));
+}
+
+TEST(PnpmLock, OptionalPackagesAreLeftOut) {
+  using Entries = std::map<std::string, std::string>;
+  const std::pair<std::string, Entries> cases[] = {
+      // majors 5 and 6: the flag of the packages entry
+      {"lockfileVersion: 5.4\npackages:\n"
+       "  /a/1.0.0: {engines: {node: '>=1'}, optional: true}\n"
+       "  /b/1.0.0: {engines: {node: '>=2'}, optional: false}\n"
+       "  /c/1.0.0: {engines: {node: '>=3'}, optional: ~}\n",
+       {{"b", "node=>=2"}, {"c", "node=>=3"}}},
+      {"lockfileVersion: '6.0'\npackages:\n"
+       "  /@img/sharp-win32-ia32@0.33.5: {engines: {node: ^20.9.0}, os: [win32], optional: true}\n"
+       "  /sharp@0.33.5: {engines: {node: ^18.17.0 || >=20.3.0}}\n",
+       {{"sharp", "node=^18.17.0 || >=20.3.0"}}},
+      // major 9: the snapshots decide; a package is optional when every one of its snapshots is
+      {"lockfileVersion: '9.0'\npackages:\n"
+       "  '@img/sharp-win32-ia32@0.33.5': {engines: {node: ^20.9.0}, os: [win32]}\n"
+       "  both@1.0.0: {engines: {node: '>=2'}}\n"
+       "  peers@1.0.0: {engines: {node: '>=3'}}\n"
+       "  lonely@1.0.0: {engines: {node: '>=4'}}\n"
+       "snapshots:\n"
+       "  '@img/sharp-win32-ia32@0.33.5': {optional: true}\n"
+       "  both@1.0.0(x@1.0.0): {optional: true}\n"
+       "  both@1.0.0(x@2.0.0): {}\n"
+       "  peers@1.0.0(x@1.0.0): {optional: true}\n"
+       "  peers@1.0.0(x@2.0.0):\n    optional: true\n",
+       {{"both", "node=>=2"}, {"lonely", "node=>=4"}}},
+      // before major 9 a snapshots section is not read
+      {"lockfileVersion: '6.0'\npackages:\n  /a@1.0.0: {engines: {node: '>=1'}}\nsnapshots: {a@1.0.0: {optional: true}}\n",
+       {{"a", "node=>=1"}}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(entries_of(must_parse(text)), expected) << text;
+  EXPECT_EQ(error_of("lockfileVersion: '9.0'\nsnapshots: {a@1.0.0: {optional: 'yes'}}\n").substr(0, 14),
+            "invalid YAML: ");
+  EXPECT_EQ(error_of("lockfileVersion: '6.0'\npackages: {/a@1.0.0: {optional: 1}}\n").substr(0, 14),
+            "invalid YAML: ");
 }
 
 TEST(PnpmLock, VersionDecidesTheDialectOrTheRefusal) {

@@ -10,15 +10,26 @@ constexpr const char* kReaderNames[] = {"Npm", "Pnpm", "Yarn"};
 
 std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(common::LockfileKind kind, const std::filesystem::path& path,
                                                                std::string text) {
-  if (kind == common::LockfileKind::Yarn) {
-    std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  auto scan = [&]() -> std::expected<LoadedLockfile, LockfileLoadError> {
     auto packages = yarn::collect_from_node_modules(dir);
     if (!packages) return std::unexpected(LockfileLoadError{std::move(packages.error())});
     return LoadedLockfile(std::in_place_index<2>, std::move(*packages));
-  }
+  };
+  if (kind == common::LockfileKind::Yarn) return scan();
   auto parsed = parse_lockfile_text(kind, std::move(text));
   if (!parsed) return std::unexpected(LockfileLoadError{std::move(parsed.error())});
-  if (auto* npm = std::get_if<0>(&*parsed)) return LoadedLockfile(std::in_place_index<0>, std::move(*npm));
+  if (auto* npm = std::get_if<0>(&*parsed)) {
+    // Version 1 records no engines: the installed packages have them.
+    if (std::holds_alternative<npm_lock::NpmLockV1Raw>(npm->raw())) {
+      auto scanned = scan();
+      if (scanned || !std::holds_alternative<yarn::NodeModulesError::NodeModulesNotFound>(
+                         std::get<1>(scanned.error().value).value)) {
+        return scanned;
+      }
+    }
+    return LoadedLockfile(std::in_place_index<0>, std::move(*npm));
+  }
   return LoadedLockfile(std::in_place_index<1>, std::move(std::get<1>(*parsed)));
 }
 

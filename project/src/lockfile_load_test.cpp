@@ -80,6 +80,32 @@ TEST_F(LockfileLoad, ParsesNpmAndPnpmFromTheirText) {
   EXPECT_EQ(as_lockfile(*yarn), nullptr);
 }
 
+TEST_F(LockfileLoad, AVersion1NpmLockfileTakesTheEnginesOfTheInstalledPackages) {
+  const std::string v1 = R"({"lockfileVersion": 1, "dependencies": {"x": {"engines": {"node": ">=1"}}}})";
+  // No node_modules: what the lockfile has.
+  auto alone = load_lockfile(common::LockfileKind::Npm, dir_ / "package-lock.json", v1);
+  ASSERT_TRUE(alone) << alone.error().message();
+  EXPECT_EQ(alone->index(), 0u);
+  EXPECT_EQ(names_of(as_lockfile(*alone)), std::vector<std::string>{"x"});
+
+  write("node_modules/chalk/package.json", R"({"engines": {"node": ">=10"}})");
+  auto installed = load_lockfile(common::LockfileKind::Npm, dir_ / "package-lock.json", v1);
+  ASSERT_TRUE(installed) << installed.error().message();
+  EXPECT_EQ(installed->index(), 2u);
+  EXPECT_EQ(names_of(as_lockfile(*installed)), std::vector<std::string>{"chalk"});
+
+  // A broken installed package fails the load as it does for yarn.lock.
+  write("node_modules/chalk/package.json", R"({"engines": 10})");
+  auto broken = load_lockfile(common::LockfileKind::Npm, dir_ / "package-lock.json", v1);
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().debug().starts_with("Scan(Json")) << broken.error().debug();
+
+  // Versions 2 and 3 record engines: node_modules is not looked at.
+  auto v3 = load_lockfile(common::LockfileKind::Npm, dir_ / "package-lock.json", R"({"lockfileVersion": 3})");
+  ASSERT_TRUE(v3);
+  EXPECT_EQ(v3->index(), 0u);
+}
+
 TEST_F(LockfileLoad, ReaderErrorsPassThroughWithTheReadersCauses) {
   struct Case {
     common::LockfileKind kind;

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zul/cli/error.h"
@@ -18,13 +19,17 @@ namespace zul::cli {
 // is left alone.
 void set_engines_in_json(json::tree::Value& value, const std::vector<engine::Change>& changes);
 
-// The same on the project's own entry (the empty key under "packages").
-void set_engines_in_lockfile(json::tree::Value& document, const std::vector<engine::Change>& changes);
+// The same on the project's own entry: `key` under "packages" (the empty key
+// at the root, the member's folder in a workspace). False, and nothing
+// changed, when the document has no such entry.
+bool set_engines_in_lockfile(json::tree::Value& document, std::string_view key,
+                             const std::vector<engine::Change>& changes);
 
 // Parses `text` (the lockfile as the run read it) again, sets the changes
-// in its root entry and replaces the file with the result in the text's own
-// indentation, through a temporary file, keeping its permission bits.
-std::expected<void, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
-                                               const std::vector<engine::Change>& changes);
+// in the entry `key` and replaces the file with the result in the text's own
+// indentation, through a temporary file, keeping its permission bits. False,
+// and the file left alone, when the lockfile has no such entry.
+std::expected<bool, RunError> rewrite_lockfile(const std::filesystem::path& path, const std::string& text,
+                                               std::string_view key, const std::vector<engine::Change>& changes);
 
 }  // namespace zul::cli

@@ -24,6 +24,9 @@ struct NpmLockEntry {
   std::optional<common::Engines> engines;
   std::optional<std::string_view> resolved;
   std::optional<bool> link;
+  // "optional": true (not "devOptional"): an install goes on without it, so
+  // it binds nothing and `entries` leaves it out.
+  bool optional = false;
 };
 
 // Keys: install paths in `packages`, package names in `dependencies`, each
@@ -95,6 +98,12 @@ class NpmLock final : public common::Lockfile {
   // The text as read, from which the entries' texts are borrowed.
   const std::string& text() const { return *text_; }
 
+  // The key of the project's own record, which `entries` leaves out: its
+  // engines are those of its package.json. "" (the root) unless the project
+  // is a workspace member ("packages/web").
+  const std::string& project_key() const { return project_key_; }
+  void set_project_key(std::string key) { project_key_ = std::move(key); }
+
   // npm_lock_entries
   std::unique_ptr<common::EntryIterator> entries() const override;
 
@@ -106,12 +115,13 @@ class NpmLock final : public common::Lockfile {
   std::shared_ptr<const std::string> text_;
   std::deque<std::string> unescaped_;  // texts that held escapes, decoded
   Raw raw_;
+  std::string project_key_;
 };
 
 // Yields (package name of the key, engines) for every record of the map that
 // the version selects (V1 `dependencies`, V2 `packages` when the document had
 // them, else `dependencies`, V3 `packages`) whose engines are present, in the
-// map's order.
+// map's order; optional records and the project's own are left out.
 std::unique_ptr<common::EntryIterator> npm_lock_entries(const NpmLock& lock);
 
 class NpmLockError {

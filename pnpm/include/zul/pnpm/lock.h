@@ -5,6 +5,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,12 +39,28 @@ struct PnpmImporter {
 
 struct PnpmPackageSnapshot {
   std::optional<common::Engines> engines;
+  // Installed only through optional dependencies, so an install goes on
+  // without it and `entries` leaves it out. Majors 5 and 6: `optional: true`
+  // on the `packages` entry; major 9: every entry of `snapshots` made from
+  // this package (its key up to the peer suffix) says `optional: true`
+  // (mark_optional_packages).
+  bool optional = false;
 };
 
 struct PnpmLockRaw {
   std::unordered_map<std::string_view, PnpmPackageSnapshot> packages;
   std::unordered_map<std::string_view, PnpmImporter> importers;
 };
+
+// One entry of a major 9 `snapshots` section: its key and its `optional`.
+struct PnpmSnapshotFlag {
+  std::string_view key;
+  bool optional = false;
+};
+
+// Major 9: marks optional the packages all of whose snapshots are optional;
+// a package without a snapshot stays as it is.
+void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> snapshots);
 
 class PnpmLockError;
 class PnpmLock;
@@ -90,7 +107,8 @@ class PnpmLockError {
 // the text.
 std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
 
-// The `entries` of a PnpmLock: one item per package that declares engines.
+// The `entries` of a PnpmLock: one item per package that declares engines and
+// is not optional.
 std::unique_ptr<common::EntryIterator> pnpm_lock_entries(const PnpmLock& lock);
 
 // The entry of one `packages` key, named by the key's package name; nothing

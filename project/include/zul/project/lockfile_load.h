@@ -47,7 +47,10 @@ struct LockfileLoadError {
 
 // The command's road: npm and pnpm lockfiles are parsed from `text`; for
 // yarn.lock the node_modules folder beside `path` is scanned and `text` is
-// not used.
+// not used. An npm lockfile of version 1 records no engines: the
+// node_modules folder beside it is scanned as for yarn.lock, and only when
+// there is none does the lockfile model itself come back (V1), for the
+// caller to say that nothing but package.json was used.
 std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(common::LockfileKind kind, const std::filesystem::path& path,
                                                                std::string text);
 
