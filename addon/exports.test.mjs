@@ -108,6 +108,11 @@ test('an exception raised while describing a bad value propagates unchanged', ()
 test('range texts that do not parse throw GenericFailure with the parser message', () => {
   throwsCode(() => zul.humanizeRange('~1.2.3.4'), 'GenericFailure', 'invalid partial version: 1.2.3.4');
   throwsCode(() => zul.intersects('^1', '~1.2.3.4'), 'GenericFailure', 'invalid partial version: 1.2.3.4');
+  // An unreadable text is quoted short and escaped, however long it is.
+  throwsCode(() => zul.humanizeRange('1'.repeat(1 << 20) + '\0'), 'GenericFailure',
+    `invalid number '${'1'.repeat(100)}\u2026': invalid digit found in string`);
+  throwsCode(() => zul.satisfies('1.2.3-\0', '1.2.3'), 'GenericFailure',
+    "invalid version '1.2.3-\\x00': unexpected character '\\x00' in pre-release");
   // The range is parsed before the version.
   throwsCode(() => zul.satisfies('~1.2.3.4', 'nope'), 'GenericFailure', 'invalid partial version: 1.2.3.4');
 });
@@ -124,6 +129,9 @@ test('range exports compute through the range algebra', () => {
     ['satisfies', ['^1.2.0', '1.5.0'], true],
     ['satisfies', ['^1.2.0', '2.0.0'], false],
     ['satisfies', ['^1.2.0', '1.5.0', 'ignored third argument'], true],
+    // Build metadata takes no part in which versions a range holds.
+    ['satisfies', ['<=1.2.3', '1.2.3+b'], true],
+    ['satisfies', ['>1.2.3', '1.2.3+b'], false],
     ['intersects', ['^1', '>=1.9.0 <3'], true],
     ['intersects', ['^1', '^2'], false],
     ['isSubsetOf', ['^1.2.0', '^1'], true],

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bounds.h"
+#include "quote.h"
 #include "version_parts.h"
 #include "zul/semver/range.h"
 #include "zul/semver/white_space.h"
@@ -62,7 +63,7 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 std::expected<std::uint64_t, std::string> parse_number(std::string_view text) {
   std::string_view t = trim_white_space(text);
   const auto fail = [&](std::string_view reason) {
-    return std::unexpected(concat({"invalid number '", text, "': ", reason}));
+    return std::unexpected(concat({"invalid number '", quoted_text(text), "': ", reason}));
   };
   if (t.empty()) return fail("cannot parse integer from empty string");
   if (t[0] == '+') t.remove_prefix(1);
@@ -84,7 +85,7 @@ std::expected<Numbers, std::string> parse_partial_numbers(std::string_view text)
   Numbers n;
   std::uint64_t* slot[3] = {&n.major, &n.minor, &n.patch};
   for (std::size_t i = 0; i < p.count; ++i) {
-    if (i == 3) return std::unexpected(concat({"invalid partial version: ", text}));
+    if (i == 3) return std::unexpected(concat({"invalid partial version: ", quoted_text(text)}));
     if (is_wild(p.part[i])) break;  // whatever follows a wildcard is not read
     auto v = parse_number(p.part[i]);
     if (!v) return std::unexpected(std::move(v.error()));
@@ -127,14 +128,14 @@ std::expected<Lenient, std::string> parse_version(std::string_view text) {
   append_number(full, n->patch);
   full += t.substr(dash);
   auto v = Version::parse(full);
-  if (!v) return std::unexpected(concat({"invalid version '", full, "': ", v.error()}));
+  if (!v) return std::unexpected(concat({"invalid version '", quoted_text(full), "': ", v.error()}));
   out.version = std::move(*v);
   return out;
 }
 
 std::expected<Version, std::string> parse_full_version(std::string_view text) {
   auto v = Version::parse(text);
-  if (!v) return std::unexpected(concat({"invalid version '", text, "': ", v.error()}));
+  if (!v) return std::unexpected(concat({"invalid version '", quoted_text(text), "': ", v.error()}));
   return v;
 }
 
@@ -295,7 +296,7 @@ Result parse_x_range(std::string_view text) {
     default:
       break;
   }
-  return std::unexpected(concat({"unsupported x-range: ", text}));
+  return std::unexpected(concat({"unsupported x-range: ", quoted_text(text)}));
 }
 
 // The comparators ">", ">=", "<", "<=" and "=" on the text after the operator:

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "notation.h"
+#include "quote.h"
 #include "zul/semver/range.h"
 
 namespace zul::semver {
 namespace {
 
 struct Case {
-  const char* text;
-  const char* expected;  // interval notation, or "error: " and the message
+  std::string_view text;
+  std::string expected;  // interval notation, or "error: " and the message
 };
 
 void expect_all(std::initializer_list<Case> cases) {
@@ -153,6 +154,50 @@ TEST(ParseRange, Failures) {
   });
 }
 
+// Messages quote at most a hundred characters of the offending text, with
+// control characters and bytes that are not UTF-8 escaped; short printable
+// texts stay as they are.
+TEST(Quoted, ShortPrintableTextStaysAsItIs) {
+  struct Quote {
+    std::string text;
+    std::string shown;
+  };
+  const std::string a99 = std::string(99, 'a');
+  for (const Quote& c : {
+           Quote{"^1.2 \u00e9 \u20ac \U0001F600 'q' \\", "^1.2 \u00e9 \u20ac \U0001F600 'q' \\"},
+           Quote{std::string("a\0b", 3), "a\\x00b"},
+           Quote{"\t\n\r\x01\x1f\x7f", "\\t\\n\\r\\x01\\x1f\\x7f"},
+           Quote{"\xc2\x85\xc2\x9f\xc2\xa0", "\\u{85}\\u{9f}\u00a0"},
+           // Stray, overlong, surrogate and cut-off sequences byte by byte.
+           Quote{"\xff\x80\xc0\xaf\xed\xa0\x80\xe2\x82", "\\xff\\x80\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82"},
+           Quote{a99 + "b", a99 + "b"},
+           Quote{a99 + "\u00e9x", a99 + "\u00e9\u2026"},
+           Quote{a99 + "\n", a99 + "\\n"},
+       }) {
+    EXPECT_EQ(quoted_text(c.text), c.shown) << c.text;
+  }
+}
+
+TEST(ParseRange, FailuresQuoteShortPrintableText) {
+  expect_all({
+      {"1.2.3-\u00e9", "error: invalid version '1.2.3-\u00e9': unexpected character '\u00e9' in pre-release"},
+      {std::string_view("1.2.3-\0", 7),
+       "error: invalid version '1.2.3-\\x00': unexpected character '\\x00' in pre-release"},
+      {"^1.2-a\x7f", "error: invalid version '1.2.0-a\\x7f': unexpected character '\\x7f' in pre-release"},
+  });
+  // A megabyte of text that does not parse gives a short message.
+  const std::string huge = std::string(1 << 20, '1') + "x";
+  const auto r = parse_range(huge);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "invalid number '" + std::string(100, '1') +
+                           "\u2026': invalid digit found in string");
+  std::string dotted = "1";
+  while (dotted.size() < (1 << 20)) dotted += ".1";
+  const auto partial = parse_range("~" + dotted);
+  ASSERT_FALSE(partial);
+  EXPECT_EQ(partial.error(), "invalid partial version: " + dotted.substr(0, 100) + "\u2026");
+}
+
 // A bound one above a component at the 64-bit maximum carries into the next
 // component, and past the largest major there is no upper bound.
 TEST(ParseRange, IncrementAtTheMaximumNeverWraps) {
@@ -189,6 +234,12 @@ TEST(RangeContains, PreReleaseRule) {
            Member{"*", "0.0.0-alpha", false},
            Member{"*", "0.0.0", true},
            Member{"1.2.3", "1.2.3+build", true},
+           // Build metadata takes no part in precedence, at any bound.
+           Member{"<=1.2.3", "1.2.3+b", true},
+           Member{">1.2.3", "1.2.3+b", false},
+           Member{"<1.2.3", "1.2.3+b", false},
+           Member{">=1.2.3-rc.1 <=1.2.3-rc.1", "1.2.3-rc.1+b", true},
+           Member{">1.2.3-rc.1", "1.2.3-rc.1+b", false},
            Member{">1.2.3", "1.2.3", false},
            Member{"<=1.2.3", "1.2.3", true},
            Member{"^1 || ^3", "3.1.0", true},

@@ -64,6 +64,16 @@ inline bool piece_on(const Interval& i, const Cut& c, std::uint64_t m, Interval&
   return true;
 }
 
+// Whether the intervals of r are cut into pieces at all: not when that would
+// give more than kMaxRangePieces pieces.
+inline bool splits(const Range& r) {
+  if (r.size() <= kMaxRangePieces / (kMaxSplitMajors + 1)) return true;
+  std::uint64_t n = 0;
+  for (const Interval& i : r)
+    if ((n += cut_of(i).pieces()) > kMaxRangePieces) return false;
+  return true;
+}
+
 // Calls f(const Interval&) for each piece of i, in ascending order.
 template <class F>
 void for_each_piece(const Interval& i, F&& f) {
@@ -75,6 +85,17 @@ void for_each_piece(const Interval& i, F&& f) {
   Interval piece;
   for (std::uint64_t k = 0; k <= c.high - c.low; ++k)
     if (piece_on(i, c, c.low + k, piece)) f(static_cast<const Interval&>(piece));
+}
+
+// Calls f(const Interval&) for each piece of each interval of r, in order;
+// with the intervals whole when r has too many pieces.
+template <class F>
+void for_each_range_piece(const Range& r, F&& f) {
+  if (!splits(r)) {
+    for (const Interval& i : r) f(i);
+    return;
+  }
+  for (const Interval& i : r) for_each_piece(i, f);
 }
 
 }  // namespace zul::semver

@@ -69,12 +69,14 @@ std::optional<Precision> parse_precision(std::string_view text) {
 bool interval_contains(const Interval& i, const Version& v) {
   const Version& lo = i.lower;
   if (i.lower_op == BoundOp::Gt) {
-    if (!(v > lo)) return false;
-  } else if (!(lo.major == 0 && lo.minor == 0 && lo.patch == 0 && !lo.has_pre()) && v < lo) {
+    if (compare_precedence(v, lo) <= 0) return false;
+  } else if (!(lo.major == 0 && lo.minor == 0 && lo.patch == 0 && !lo.has_pre()) &&
+             compare_precedence(v, lo) < 0) {
     return false;
   }
   if (i.upper) {
-    if (*i.upper_op == BoundOp::Lt ? !(v < *i.upper) : !(v <= *i.upper)) return false;
+    const auto c = compare_precedence(v, *i.upper);
+    if (*i.upper_op == BoundOp::Lt ? c >= 0 : c > 0) return false;
   }
   if (!v.has_pre()) return true;
   // A pre-release only matches a bound that names a pre-release of the same

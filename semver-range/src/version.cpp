@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "quote.h"
 #include "version_parts.h"
 
 namespace zul::semver {
@@ -13,14 +14,6 @@ bool is_ident_char(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
-// The whole UTF-8 sequence starting at text[i], so reasons quote characters
-// and not stray bytes.
-std::string char_at(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return std::string(text.substr(i, n));
-}
-
 // Reads one numeric component at text[pos...]; advances pos.
 std::expected<std::uint64_t, std::string> read_component(std::string_view text, std::size_t& pos,
                                                          const char* what) {
@@ -30,7 +23,7 @@ std::expected<std::uint64_t, std::string> read_component(std::string_view text, 
     if (start == text.size())
       return std::unexpected(std::string("unexpected end of input while parsing ") + what +
                              " version number");
-    return std::unexpected("unexpected character '" + char_at(text, start) +
+    return std::unexpected("unexpected character '" + quoted_char_at(text, start) +
                            "' while parsing " + what + " version number");
   }
   if (text[start] == '0' && pos - start > 1)
@@ -55,7 +48,7 @@ std::expected<void, std::string> check_identifiers(std::string_view text, const 
     bool numeric = true;
     for (std::size_t i = start; i < end; ++i) {
       if (!is_ident_char(text[i]))
-        return std::unexpected("unexpected character '" + char_at(text, i) + "' in " + what);
+        return std::unexpected("unexpected character '" + quoted_char_at(text, i) + "' in " + what);
       numeric = numeric && is_digit(text[i]);
     }
     if (numeric_without_leading_zero && numeric && text[start] == '0' && end - start > 1)
@@ -159,7 +152,7 @@ std::expected<Version, std::string> Version::parse(std::string_view text) {
       return std::unexpected(std::string("unexpected end of input while parsing ") + next +
                              " version number");
     if (text[pos] != '.')
-      return std::unexpected("unexpected character '" + char_at(text, pos) +
+      return std::unexpected("unexpected character '" + quoted_char_at(text, pos) +
                              "' while parsing " + next + " version number");
     ++pos;
     return {};
@@ -177,7 +170,7 @@ std::expected<Version, std::string> Version::parse(std::string_view text) {
   std::string_view rest = text.substr(pos);
   if (rest.empty()) return v;
   if (rest[0] != '-' && rest[0] != '+')
-    return std::unexpected("unexpected character '" + char_at(rest, 0) +
+    return std::unexpected("unexpected character '" + quoted_char_at(rest, 0) +
                            "' after patch version number");
   const std::size_t plus = rest.find('+');
   if (rest[0] == '-') {
@@ -216,12 +209,25 @@ std::string Version::to_string() const {
   return out;
 }
 
-std::strong_ordering operator<=>(const Version& a, const Version& b) {
+namespace {
+
+// Numbers, then pre-release precedence; inlined into both orders.
+inline std::strong_ordering precedence(const Version& a, const Version& b) {
   if (auto c = a.major <=> b.major; c != 0) return c;
   if (auto c = a.minor <=> b.minor; c != 0) return c;
   if (auto c = a.patch <=> b.patch; c != 0) return c;
-  if (a.has_pre() || b.has_pre())
-    if (auto c = compare_pre(a.pre, b.pre); c != 0) return c;
+  if (a.has_pre() || b.has_pre()) return compare_pre(a.pre, b.pre);
+  return std::strong_ordering::equal;
+}
+
+}  // namespace
+
+std::strong_ordering compare_precedence(const Version& a, const Version& b) {
+  return precedence(a, b);
+}
+
+std::strong_ordering operator<=>(const Version& a, const Version& b) {
+  if (auto c = precedence(a, b); c != 0) return c;
   return compare_build(a.build, b.build);
 }
 

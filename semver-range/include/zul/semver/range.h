@@ -90,17 +90,20 @@ bool ranges_intersect(const Range& a, const Range& b);
 bool range_is_subset(const Range& a, const Range& b);
 // The most restrictive range of the two: a copy of one when it lies in the
 // other, a copy of a when they share no version, else the per-major pieces of
-// the pairwise intersections in pair order.
+// the pairwise intersections in pair order. When the pairs that meet are far
+// more than the pieces (many overlapping intervals on both sides), the
+// intersection of the two ranges' disjoint unions instead: the same versions
+// in at most as many pieces as the two ranges have.
 Range intersect_ranges(const Range& a, const Range& b);
 
 // Intervals spanning more majors than this are not cut into per-major pieces:
-// split_interval_by_major returns them whole, and so printing and
-// intersection treat them as one piece. When the pieces of the two ranges of
-// an intersection would form more than kMaxPiecePairs pairs, both ranges are
-// intersected interval by interval instead. Either way the result holds the
-// same versions; ranges below both limits get the exact per-major pieces.
+// split_interval_by_major returns them whole. A range whose pieces would
+// number more than kMaxRangePieces keeps all its intervals whole in printing
+// and intersection, so the work and the text stay linear in the range. Either
+// way the versions are the same; ranges below both limits get the exact
+// per-major pieces.
 inline constexpr std::uint64_t kMaxSplitMajors = 256;
-inline constexpr std::uint64_t kMaxPiecePairs = 1u << 16;
+inline constexpr std::uint64_t kMaxRangePieces = 1u << 16;
 
 // Printing.
 Range split_interval_by_major(const Interval& i);

@@ -42,4 +42,8 @@ struct Version {
   friend bool operator==(const Version& a, const Version& b);
 };
 
+// Semantic Versioning precedence: the full order without the build metadata,
+// which takes no part in which versions a range holds.
+std::strong_ordering compare_precedence(const Version& a, const Version& b);
+
 }  // namespace zul::semver
