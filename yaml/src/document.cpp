@@ -239,7 +239,7 @@ class Builder {
           break;
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT:
-          open(event);
+          failure = open(event);
           break;
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
@@ -362,7 +362,10 @@ class Builder {
     return std::nullopt;
   }
 
-  void open(const yaml_event_t& event) {
+  std::optional<Error> open(const yaml_event_t& event) {
+    // libyaml's work per token grows with the nesting depth; stopping at the
+    // first collection too deep bounds it before it adds up.
+    if (frames_.size() == kMaxDepth) return at(event.start_mark, "recursion limit exceeded");
     bool mapping = event.type == YAML_MAPPING_START_EVENT;
     std::uint32_t node = add({mapping ? Kind::Mapping : Kind::Sequence, false,
                               static_cast<std::uint32_t>(event.start_mark.line),
@@ -370,6 +373,7 @@ class Builder {
     Anchor* anchor =
         name_anchor(mapping ? event.data.mapping_start.anchor : event.data.sequence_start.anchor, node, 0);
     frames_.push_back({node, pending_.size(), anchor, aliased_});
+    return std::nullopt;
   }
 
   void close() {
@@ -450,6 +454,7 @@ class Builder {
     return make_error(doc_.source_, "duplicate entry with key " + shown, n.line, n.column);
   }
 
+  static constexpr std::size_t kMaxDepth = 127;  // nested collections, as the JSON reader allows
   static constexpr std::size_t kLinearKeys = 8;
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
   static constexpr std::uint64_t kAliasBase = 100000;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -103,6 +104,22 @@ TEST(YamlDocument, ResolvesAliasesWithinABound) {
     laughs += "]\n";
   }
   EXPECT_TRUE(parse_error(laughs).starts_with("too many nodes through aliases at line ")) << parse_error(laughs);
+}
+
+TEST(YamlDocument, NestingDepthIsCapped) {
+  auto nested = [](std::size_t depth) { return "x: " + std::string(depth, '[') + std::string(depth, ']') + "\n"; };
+  // The top-level mapping counts: 126 sequences inside it are the deepest text read.
+  EXPECT_TRUE(parse(nested(126)));
+  EXPECT_EQ(parse_error(nested(127)).substr(0, 45), "recursion limit exceeded at line 1 column 130");
+  std::string block;
+  for (std::size_t i = 0; i < 130; ++i) block += std::string(i, ' ') + "k:\n";
+  EXPECT_TRUE(parse_error(block).starts_with("recursion limit exceeded at line 128 column 128 near ")) << parse_error(block);
+
+  // Far deeper texts fail as fast: the cap stops the read before libyaml's cost grows.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(parse_error(nested(100000)).starts_with("recursion limit exceeded at line 1 column 130"));
+  EXPECT_TRUE(parse_error("- " + std::string(100000, '{')).starts_with("recursion limit exceeded at line 1 column 129"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(YamlDocument, RefusesRepeatedMappingKeysAnywhere) {

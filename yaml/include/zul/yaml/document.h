@@ -97,7 +97,8 @@ class Document {
 };
 
 // Reads `text` (UTF-8, a leading byte-order mark skipped) as exactly one YAML
-// document; no document at all reads as null. The document borrows `text`:
+// document, at most 127 nested collections deep; no document at all reads as
+// null. The document borrows `text`:
 // scalar texts that stand in it as they read are views into it, and errors
 // raised later on its nodes take their excerpts from it.
 std::expected<Document, Error> parse(std::string_view text);
