@@ -40,10 +40,10 @@ struct PnpmImporter {
 struct PnpmPackageSnapshot {
   std::optional<common::Engines> engines;
   // Installed only through optional dependencies, so an install goes on
-  // without it and `entries` leaves it out. Majors 5 and 6: `optional: true`
-  // on the `packages` entry; major 9: every entry of `snapshots` made from
-  // this package (its key up to the peer suffix) says `optional: true`
-  // (mark_optional_packages).
+  // without it and `entries` leaves it out. From `optional: true` on the
+  // `packages` entry (where majors 5 and 6 write it); in major 9, for a
+  // package with snapshots, from whether every entry of `snapshots` made
+  // from it (its key up to the peer suffix) says so (mark_optional_packages).
   bool optional = false;
 };
 
