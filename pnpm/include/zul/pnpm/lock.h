@@ -65,6 +65,10 @@ void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> 
 class PnpmLockError;
 class PnpmLock;
 std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+namespace detail {
+// parse_pnpm_lockfile, with or without trying the scan first.
+std::expected<PnpmLock, PnpmLockError> read_pnpm_lockfile(std::string text, bool scan_first);
+}  // namespace detail
 
 // The model keeps the text it was read from, which its keys view.
 class PnpmLock : public common::Lockfile {
@@ -79,7 +83,7 @@ class PnpmLock : public common::Lockfile {
 
  private:
   friend class Reader;
-  friend std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+  friend std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string text, bool scan_first);
   PnpmLock() = default;
 
   std::unique_ptr<const std::string> text_;
