@@ -1,9 +1,9 @@
 // parse_npm_lockfile, draining its entries and compute_engine_ranges against
-// JSON.parse, on the same generated package-lock.json of about 30 MB, and the
-// reader's peak memory.
+// JSON.parse, on the same generated package-lock.json (75,000 packages, about
+// 30 MB), and the reader's peak memory.
 // Needs the bench build (see native.mjs).
 //
-//   node npm-lock.mjs [size in MB, default 30]
+//   node npm-lock.mjs [packages, default 75000]
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,8 +11,7 @@ import { join } from 'node:path';
 import { generateNpmLock } from './npm-lock/generate.mjs';
 import { buildDir, medianMs, runNative } from './native.mjs';
 
-const megabytes = Number(process.argv[2] ?? 30);
-const text = generateNpmLock(megabytes * 1e6);
+const text = generateNpmLock(Number(process.argv[2] ?? 75000));
 const dir = mkdtempSync(join(tmpdir(), 'zul-bench-npm-'));
 const file = join(dir, 'package-lock.json');
 writeFileSync(file, text);

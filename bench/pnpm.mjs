@@ -1,8 +1,8 @@
 // parse_pnpm_lockfile plus entries against js-yaml's load, on the same
-// generated pnpm-lock.yaml of about 10 MB. Needs `npm install` here and the
-// bench build (see native.mjs).
+// generated pnpm-lock.yaml (35,000 packages, about 10 MB). Needs `npm install`
+// here and the bench build (see native.mjs).
 //
-//   node pnpm.mjs [size in MB, default 10]
+//   node pnpm.mjs [packages, default 35000]
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,8 +10,7 @@ import yaml from 'js-yaml';
 import { generatePnpmLock } from './pnpm/generate.mjs';
 import { compareInRounds, medianMs, runNative } from './native.mjs';
 
-const megabytes = Number(process.argv[2] ?? 10);
-const text = generatePnpmLock(megabytes * 1e6);
+const text = generatePnpmLock(Number(process.argv[2] ?? 35000));
 const dir = mkdtempSync(join(tmpdir(), 'zul-bench-pnpm-'));
 const file = join(dir, 'pnpm-lock.yaml');
 writeFileSync(file, text);

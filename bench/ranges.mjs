@@ -1,14 +1,17 @@
 // Calls per second of each range export against its nearest counterpart in
 // the npm package semver, over one corpus of real-world range texts and
-// versions. Needs the addon built in ../build and `npm install` here.
+// versions. Needs `npm install` here and the addon of the bench build (see
+// native.mjs).
 //
 //   node ranges.mjs [seconds per measurement, default 1]
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { join } from 'node:path';
 import semver from 'semver';
+import { buildDir } from './native.mjs';
 
 const require = createRequire(import.meta.url);
-const zul = require('../index.js');
+const zul = require(join(buildDir, 'zul.node'));
 
 const seconds = Number(process.argv[2] ?? 1);
 const lines = (name) => readFileSync(new URL(`../semver-range/testdata/${name}`, import.meta.url), 'utf8')

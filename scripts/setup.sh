@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make util-linux libgtest-dev libgmock-dev libbenchmark-dev
-          libyaml-dev libfmt-dev libspdlog-dev
+          libyaml-dev libfmt-dev libspdlog-dev libsimdjson-dev
           clang-19 libclang-rt-19-dev)  # clang 19 and libFuzzer for scripts/fuzz.sh
 # Node.js may come from elsewhere than Debian; only a missing `node` counts.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

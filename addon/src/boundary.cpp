@@ -1,5 +1,6 @@
 #include "boundary.h"
 
+#include <span>
 #include <utility>
 
 namespace zul::addon {
@@ -32,16 +33,35 @@ constexpr std::array<std::string_view, 23> kStatusNames = {
     "NoExternalBuffersAllowed",
 };
 
-// The two-call UTF-8 read: the length first, then a buffer of that length
-// plus one.
-napi_status read_utf8(napi_env env, napi_value value, std::string& text) {
+// The UTF-8 read: one call into `buffer`. Node-API writes whole characters
+// only, so a text that ends within a character's length of the buffer's end
+// may not have fit: only then is its length asked for and the whole text read
+// into `spill`.
+napi_status read_utf8(napi_env env, napi_value value, std::span<char> buffer, std::string& spill,
+                      std::string_view& text) {
+  constexpr std::size_t kLongestCharacter = 4;
   std::size_t length = 0;
-  napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  napi_status status = napi_get_value_string_utf8(env, value, buffer.data(), buffer.size(), &length);
   if (status != napi_ok) return status;
-  text.assign(length, '\0');
+  if (length + kLongestCharacter < buffer.size()) {
+    text = {buffer.data(), length};
+    return napi_ok;
+  }
+  status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  if (status != napi_ok) return status;
+  spill.assign(length, '\0');
   // std::string keeps room for the terminator that Node-API writes.
-  status = napi_get_value_string_utf8(env, value, text.data(), length + 1, &length);
-  text.resize(length);
+  status = napi_get_value_string_utf8(env, value, spill.data(), length + 1, &length);
+  spill.resize(length);
+  text = spill;
+  return status;
+}
+
+napi_status read_utf8(napi_env env, napi_value value, std::string& text) {
+  StringArg arg;
+  std::string_view view;
+  napi_status status = read_utf8(env, value, arg.buffer_, arg.spill_, view);
+  if (status == napi_ok) text.assign(view);
   return status;
 }
 
@@ -156,12 +176,25 @@ napi_valuetype type_of(napi_env env, napi_value value) {
   return type;
 }
 
+namespace {
+
+ExportError conversion_error(napi_env env, napi_value value, napi_status status) {
+  return ExportError(status, "Failed to convert JavaScript value `" + describe(env, value) + "` into a string");
+}
+
+}  // namespace
+
+Result<std::string_view> to_text(napi_env env, napi_value value, StringArg& arg) {
+  std::string_view text;
+  if (napi_status status = read_utf8(env, value, arg.buffer_, arg.spill_, text); status != napi_ok)
+    return std::unexpected(conversion_error(env, value, status));
+  return text;
+}
+
 Result<std::string> to_string(napi_env env, napi_value value) {
   std::string text;
-  if (napi_status status = read_utf8(env, value, text); status != napi_ok) {
-    return std::unexpected(ExportError(
-        status, "Failed to convert JavaScript value `" + describe(env, value) + "` into a string"));
-  }
+  if (napi_status status = read_utf8(env, value, text); status != napi_ok)
+    return std::unexpected(conversion_error(env, value, status));
   return text;
 }
 

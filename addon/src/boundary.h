@@ -61,8 +61,18 @@ Result<std::array<napi_value, N>> get_args(napi_env env, napi_callback_info info
 
 napi_valuetype type_of(napi_env env, napi_value value);
 
+// Room for a string argument: ranges and versions are short, so reading one
+// takes a single Node-API call and no allocation; a longer text spills over.
+// Filled by to_text only.
+struct StringArg {
+  std::array<char, 256> buffer_;
+  std::string spill_;
+};
+
 // A primitive JavaScript string as UTF-8; anything else fails with
-// StringExpected and a description of the value.
+// StringExpected and a description of the value. The text lives in `arg`.
+Result<std::string_view> to_text(napi_env env, napi_value value, StringArg& arg);
+// The same, as an owned text.
 Result<std::string> to_string(napi_env env, napi_value value);
 // A JavaScript array of primitive strings.
 Result<std::vector<std::string>> to_string_list(napi_env env, napi_value value);

@@ -12,7 +12,7 @@ namespace {
 using semver::Precision;
 using semver::Range;
 
-Result<Range> parse(const std::string& text) {
+Result<Range> parse(std::string_view text) {
   auto range = semver::parse_range(text);
   if (!range) return std::unexpected(work_error(std::move(range.error())));
   return std::move(*range);
@@ -22,9 +22,10 @@ Result<Range> parse(const std::string& text) {
 Result<std::pair<Range, Range>> two_ranges(napi_env env, napi_callback_info info) {
   auto args = get_args<2>(env, info);
   if (!args) return std::unexpected(std::move(args.error()));
-  auto a_text = to_string(env, (*args)[0]);
+  StringArg a_arg, b_arg;
+  auto a_text = to_text(env, (*args)[0], a_arg);
   if (!a_text) return std::unexpected(std::move(a_text.error()));
-  auto b_text = to_string(env, (*args)[1]);
+  auto b_text = to_text(env, (*args)[1], b_arg);
   if (!b_text) return std::unexpected(std::move(b_text.error()));
   auto a = parse(*a_text);
   if (!a) return std::unexpected(std::move(a.error()));
@@ -44,9 +45,10 @@ Precision precision_from(std::string_view name) {
 Result<napi_value> satisfies(napi_env env, napi_callback_info info) {
   auto args = get_args<2>(env, info);
   if (!args) return std::unexpected(std::move(args.error()));
-  auto range_text = to_string(env, (*args)[0]);
+  StringArg range_arg, version_arg;
+  auto range_text = to_text(env, (*args)[0], range_arg);
   if (!range_text) return std::unexpected(std::move(range_text.error()));
-  auto version_text = to_string(env, (*args)[1]);
+  auto version_text = to_text(env, (*args)[1], version_arg);
   if (!version_text) return std::unexpected(std::move(version_text.error()));
   auto range = parse(*range_text);
   if (!range) return std::unexpected(std::move(range.error()));
@@ -70,12 +72,13 @@ Result<napi_value> is_subset_of(napi_env env, napi_callback_info info) {
 Result<napi_value> humanize_range(napi_env env, napi_callback_info info) {
   auto args = get_args<2>(env, info);
   if (!args) return std::unexpected(std::move(args.error()));
-  auto range_text = to_string(env, (*args)[0]);
+  StringArg range_arg, name_arg;
+  auto range_text = to_text(env, (*args)[0], range_arg);
   if (!range_text) return std::unexpected(std::move(range_text.error()));
   Precision precision = Precision::Patch;
   napi_valuetype type = type_of(env, (*args)[1]);
   if (type != napi_undefined && type != napi_null) {
-    auto name = to_string(env, (*args)[1]);
+    auto name = to_text(env, (*args)[1], name_arg);
     if (!name) return std::unexpected(std::move(name.error()));
     precision = precision_from(*name);
   }

@@ -144,9 +144,8 @@ std::expected<int, RunError> run(const Args& args) {
   engine::ComputeInput input;
   input.package_engines = common::collect_entries(project::as_lockfile(*loaded));
   if (members) {
-    for (const common::PackageEngines& member : common::collect_entries(*members)) {
-      input.package_engines.push_back(member);
-    }
+    const std::vector<common::PackageEngines> more = common::collect_entries(*members);
+    input.package_engines.insert(input.package_engines.end(), more.begin(), more.end());
   }
   input.engines = engine_filter(args.engines);
   if (package->manifest.engines) input.root_engines = &*package->manifest.engines;

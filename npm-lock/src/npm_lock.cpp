@@ -9,6 +9,7 @@
 #include "zul/common/read_engines.h"
 #include "zul/diag/diag.h"
 #include "zul/json/read.h"
+#include "scan.h"
 
 namespace zul::npm_lock {
 
@@ -210,10 +211,10 @@ std::unique_ptr<common::EntryIterator> npm_lock_entries(const NpmLock& lock) {
   return std::make_unique<EntryIterator>(std::visit(Choose{}, lock.raw()), lock.project_key());
 }
 
-std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
+// The strict reader: a JSON document, then the records; its errors are the
+// ones reported.
+std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock) {
   auto fail = [](auto variant) { return std::unexpected(NpmLockError{std::move(variant)}); };
-  NpmLock lock;
-  lock.text_ = std::make_shared<const std::string>(std::move(text));
   auto doc = json::parse(*lock.text_);
   if (!doc) return fail(NpmLockError::Json{std::move(doc.error())});
   json::Value root = *doc->root();
@@ -239,6 +240,22 @@ std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
   }
   if (!r) return fail(NpmLockError::Json{std::move(r.error())});
   return lock;
+}
+
+std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(std::string text) {
+  NpmLock lock;
+  lock.text_ = std::make_shared<const std::string>(std::move(text));
+  return read_strictly(std::move(lock));
+}
+
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
+  NpmLock lock;
+  lock.text_ = std::make_shared<const std::string>(std::move(text));
+  if (auto raw = detail::scan_npm_lockfile(*lock.text_)) {
+    lock.raw_ = std::move(*raw);
+    return lock;
+  }
+  return read_strictly(std::move(lock));
 }
 
 std::string NpmLockError::message() const {

@@ -8,6 +8,7 @@
 #include "zul/diag/diag.h"
 #include "zul/json/document.h"
 #include "zul/yaml/read.h"
+#include "scan.h"
 
 namespace zul::pnpm {
 
@@ -61,30 +62,6 @@ Probe probe_version(Node root) {
   }
   if (!found) return {};
   return version_value(*found);
-}
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::optional<PnpmDialect> dialect_of(std::string_view version) {
-  auto keep = [](char c) { return is_ascii_digit(c) || c == '.'; };
-  std::size_t first = 0, last = version.size();
-  while (first < last && !keep(version[first])) ++first;
-  while (last > first && !keep(version[last - 1])) --last;
-  std::string_view trimmed = version.substr(first, last - first);
-  std::string_view major = trimmed.substr(0, trimmed.find('.'));
-  std::uint64_t number = 0;
-  auto [end, ec] = std::from_chars(major.data(), major.data() + major.size(), number);
-  if (major.empty() || ec != std::errc() || end != major.data() + major.size()) return std::nullopt;
-  switch (number) {
-    case 5:
-      return PnpmDialect::V5;
-    case 6:
-      return PnpmDialect::V6;
-    case 9:
-      return PnpmDialect::V9;
-    default:
-      return std::nullopt;
-  }
 }
 
 // A value buffered whole before its form is chosen: only scalars typed as
@@ -273,7 +250,34 @@ class Reader {
   std::string_view document_;
 };
 
+
+std::optional<PnpmDialect> detail::dialect_of(std::string_view version) {
+  auto keep = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  std::size_t first = 0, last = version.size();
+  while (first < last && !keep(version[first])) ++first;
+  while (last > first && !keep(version[last - 1])) --last;
+  std::string_view trimmed = version.substr(first, last - first);
+  std::string_view major = trimmed.substr(0, trimmed.find('.'));
+  std::uint64_t number = 0;
+  auto [end, ec] = std::from_chars(major.data(), major.data() + major.size(), number);
+  if (major.empty() || ec != std::errc() || end != major.data() + major.size()) return std::nullopt;
+  switch (number) {
+    case 5:
+      return PnpmDialect::V5;
+    case 6:
+      return PnpmDialect::V6;
+    case 9:
+      return PnpmDialect::V9;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text) {
+  return detail::read_pnpm_lockfile(std::move(text), true);
+}
+
+std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string text, bool scan_first) {
   PnpmLock lock;
   lock.text_ = std::make_unique<const std::string>(std::move(text));
   std::string_view whole = *lock.text_;
@@ -282,6 +286,18 @@ std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text) {
   for (const char* at = whole.data(); const void* hit = ::memmem(at, whole.data() + whole.size() - at, "\n---", 4);) {
     at = static_cast<const char*>(hit) + 1;
     document = whole.substr(static_cast<std::size_t>(at - whole.data()) + 3);
+  }
+
+  if (scan_first) {
+    std::vector<PnpmSnapshotFlag> snapshots;
+    if (std::optional<std::string> version = scan_pnpm_document(document, lock.raw, snapshots)) {
+      if (std::optional<PnpmDialect> dialect = dialect_of(*version)) {
+        lock.dialect = *dialect;
+        if (lock.dialect == PnpmDialect::V9) mark_optional_packages(lock.raw, snapshots);
+        return lock;
+      }
+    }
+    lock.raw = {};
   }
 
   // The document is read once. A reader that goes through it in order meets
@@ -302,7 +318,7 @@ std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text) {
     return std::unexpected(PnpmLockError{PnpmLockError::MissingVersion{}});
   }
   std::optional<std::string>& version = probe.version;
-  std::optional<PnpmDialect> dialect = dialect_of(*version);
+  std::optional<PnpmDialect> dialect = detail::dialect_of(*version);
   if (!dialect) {
     return std::unexpected(PnpmLockError{PnpmLockError::UnsupportedVersion{std::move(*version)}});
   }

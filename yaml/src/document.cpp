@@ -146,6 +146,8 @@ Typed resolve_plain(std::string_view s) {
 
 }  // namespace
 
+Kind plain_scalar_kind(std::string_view text) { return resolve_plain(text).kind; }
+
 std::string Error::message() const {
   std::string out = problem;
   if (line != 0) {

@@ -18,6 +18,13 @@
 
 namespace zul::npm_lock {
 
+class NpmLock;
+class NpmLockError;
+namespace detail {
+class Scanner;
+std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(std::string text);
+}  // namespace detail
+
 // One package record; the texts borrow from the lockfile model.
 struct NpmLockEntry {
   std::optional<std::string_view> version;
@@ -53,6 +60,7 @@ class NpmLockEntries {
 
  private:
   friend class Converter;
+  friend class detail::Scanner;
   // Building: every member of the object in text order, then `index`, which
   // gives a repeated key's last record the place of its first.
   void reserve(std::size_t n);
@@ -110,6 +118,8 @@ class NpmLock final : public common::Lockfile {
  private:
   friend class Converter;
   friend std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text);
+  friend std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(std::string text);
+  friend std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock);
   NpmLock() = default;
 
   std::shared_ptr<const std::string> text_;

@@ -40,10 +40,10 @@ struct PnpmImporter {
 struct PnpmPackageSnapshot {
   std::optional<common::Engines> engines;
   // Installed only through optional dependencies, so an install goes on
-  // without it and `entries` leaves it out. Majors 5 and 6: `optional: true`
-  // on the `packages` entry; major 9: every entry of `snapshots` made from
-  // this package (its key up to the peer suffix) says `optional: true`
-  // (mark_optional_packages).
+  // without it and `entries` leaves it out. From `optional: true` on the
+  // `packages` entry (where majors 5 and 6 write it); in major 9, for a
+  // package with snapshots, from whether every entry of `snapshots` made
+  // from it (its key up to the peer suffix) says so (mark_optional_packages).
   bool optional = false;
 };
 
@@ -65,6 +65,10 @@ void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> 
 class PnpmLockError;
 class PnpmLock;
 std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+namespace detail {
+// parse_pnpm_lockfile, with or without trying the scan first.
+std::expected<PnpmLock, PnpmLockError> read_pnpm_lockfile(std::string text, bool scan_first);
+}  // namespace detail
 
 // The model keeps the text it was read from, which its keys view.
 class PnpmLock : public common::Lockfile {
@@ -79,7 +83,7 @@ class PnpmLock : public common::Lockfile {
 
  private:
   friend class Reader;
-  friend std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+  friend std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string text, bool scan_first);
   PnpmLock() = default;
 
   std::unique_ptr<const std::string> text_;

@@ -103,6 +103,9 @@ class Document {
 // raised later on its nodes take their excerpts from it.
 std::expected<Document, Error> parse(std::string_view text);
 
+// The type the core schema gives a plain scalar with this text.
+Kind plain_scalar_kind(std::string_view text);
+
 // Reads like `parse`, except that a repeated mapping key does not fail the
 // read: the document keeps the first one (`duplicate_key`), for a reader
 // whose own errors may come earlier in the text.

@@ -1,0 +1,25 @@
+#pragma once
+// The two ways a package-lock.json text is read. parse_npm_lockfile tries the
+// scan first and reads strictly only when the scan gives up; the tests hold
+// the two side by side.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zul/npm_lock/npm_lock.h"
+
+namespace zul::npm_lock::detail {
+
+// One pass over a text in the shape npm writes, building the records as it
+// goes, with no document in between. Nothing when the text holds anything
+// that the strict reader might read differently or refuse (escapes in a text
+// that is kept, numbers with exponents, repeated fields, shapes of the wrong
+// type, nesting near the limit, bytes that are not UTF-8, ...).
+// `text` is the text that the model keeps; the records borrow from it.
+std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text);
+
+// The strict reader alone: a whole JSON document, then the records.
+std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(std::string text);
+
+}  // namespace zul::npm_lock::detail
