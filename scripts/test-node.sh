@@ -16,7 +16,7 @@ npm_flags=(--fetch-retries=0 --fetch-timeout=20000)
 newest() {
   local json
   json=$(npm view "node-$platform@$1" version --json "${npm_flags[@]}" 2>/dev/null) || return 1
-  node -p '[].concat(JSON.parse(process.argv[1])).at(-1)' "$json"
+  node -p '[].concat(JSON.parse(process.argv[1])).sort((a, b) => a.localeCompare(b, "en", { numeric: true })).at(-1)' "$json"
 }
 
 # The newest release of a major kept in the cache, if any.

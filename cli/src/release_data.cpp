@@ -75,7 +75,10 @@ std::int64_t max_data_age_days() {
 
 std::string newer_data_hint(const Args& args) {
   constexpr std::string_view kGive = "give a newer node-versions.json with --node-data";
-  if (auto folder = cache_folder(args)) return fmt::format("{} or put one in {}", kGive, display_path(*folder));
+  // The cache folder counts only where --node-data does not replace it.
+  if (auto folder = cache_folder(args); folder && !args.node_data) {
+    return fmt::format("{} or put one in {}", kGive, display_path(*folder));
+  }
   return std::string(kGive);
 }
 

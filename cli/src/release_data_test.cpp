@@ -91,9 +91,12 @@ TEST(ReleaseData, CacheFolderPrecedence) {
     set_env("HOME", c.home);
     auto folder = cache_folder(args);
     EXPECT_EQ(folder ? std::optional(folder->string()) : std::nullopt, c.expected);
-    // The texts about old data name the folder only when there is one.
+    // The texts about old data name the folder only when there is one and
+    // --node-data does not replace it.
     EXPECT_EQ(newer_data_hint(args), "give a newer node-versions.json with --node-data" +
                                          (c.expected ? " or put one in " + *c.expected : std::string()));
+    args.node_data = "table.json";
+    EXPECT_EQ(newer_data_hint(args), "give a newer node-versions.json with --node-data");
   }
 }
 

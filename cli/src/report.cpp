@@ -127,8 +127,11 @@ std::string quoted_text(std::string_view text) {
 
 void print_compute_warnings(const task_runner::TaskRunner& runner, const engine::ComputeResult& result) {
   for (const auto& k : result.kept) {
-    print_warning(runner, fmt::format("engines.{} {} in package.json is not a range: kept as written",
-                                      engine::engine_name(k.engine), quoted_text(k.text)));
+    // The computed range is shown all the same: no change row will show it.
+    const auto computed = result.computed.find(k.engine);
+    print_warning(runner, fmt::format("engines.{} {} in package.json is not a range: kept as written (computed: {})",
+                                      engine::engine_name(k.engine), quoted_text(k.text),
+                                      computed == result.computed.end() ? "*" : computed->second));
   }
   for (const auto& c : result.conflicts) {
     print_warning(runner, fmt::format("package {}: {} {} shares no version with {} (the range so far), so it is "

@@ -611,8 +611,12 @@ TEST_F(Run, ADeclaredTextThatIsNotARangeIsKept) {
 
         auto r = zul(p.path(), update ? std::vector<std::string>{"-u"} : std::vector<std::string>{});
         EXPECT_EQ(r.code, 1);
+        const std::string computed_range = engine == "node" ? "^20.0.0 || ^22.0.0 || >=24.0.0"
+                                           : engine == "npm" ? ">=9.6.4"
+                                                             : ">=1.22.0";
+        // The text report shows the computed range in the warning, as no row shows it.
         const std::string warning = fmt::format("  warning: engines.{} \"{}\" in package.json is not a range: kept "
-                                                "as written\n", engine, text);
+                                                "as written (computed: {})\n", engine, text, computed_range);
         EXPECT_THAT(r.err, HasSubstr(std::string(kSteps) + warning));
         EXPECT_EQ(r.err.find(warning), r.err.rfind(warning));  // once
         const std::string rows = change_rows(r.err);
@@ -637,10 +641,8 @@ TEST_F(Run, ADeclaredTextThatIsNotARangeIsKept) {
         auto json = zul(p.path(), {"--json"});
         EXPECT_THAT(json.err, HasSubstr(warning));
         EXPECT_THAT(json.out, Not(HasSubstr(fmt::format(R"("engine": "{}")", engine))));
-        const std::string computed = engine == "node" ? R"("node": "^20.0.0 || ^22.0.0 || >=24.0.0")"
-                                     : engine == "npm" ? R"("npm": ">=9.6.4")"
-                                                       : R"("yarn": ">=1.22.0")";
-        EXPECT_THAT(json.out.substr(0, json.out.find("\"changes\"")), HasSubstr(computed));
+        EXPECT_THAT(json.out.substr(0, json.out.find("\"changes\"")),
+                    HasSubstr(fmt::format(R"("{}": "{}")", engine, computed_range)));
         EXPECT_EQ(zul(p.path(), {"-q"}).err, "");
       }
     }
@@ -696,8 +698,8 @@ TEST_F(Run, StaleReleaseData) {
   auto json = stale({"--json", "-u"});
   EXPECT_EQ(json.code, 1);
   EXPECT_EQ(json.out, "");
-  const std::string hint = "give a newer node-versions.json with --node-data or put one in " +
-                           (fs::path(::testing::TempDir()) / "zul-no-cache" / "mevo").string() + "\n";
+  // The cache folder is not read under --node-data: only that option is named.
+  const std::string hint = "give a newer node-versions.json with --node-data\n";
   EXPECT_EQ(json.err, std::string(kSteps) + "\n  error: lifecycle data is 11 days old (max 10); " + hint);
   auto warned = stale({"-e", "yarn"});
   EXPECT_THAT(warned.err,
@@ -710,7 +712,8 @@ TEST_F(Run, StaleReleaseData) {
 TEST_F(Run, RefreshFailsItsStepAndTheRunGoesOn) {
   Project p("npm-v3");
   // (--debug stays out of these tests: its subscriber would stay for the whole process.)
-  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn", "--cache-dir", "data folder"});
+  auto r = zul(p.path(), {"--refresh", "-v", "-e", "yarn", "--cache-dir", "data folder", "--today", "2025-06-01"},
+               false);
   EXPECT_EQ(r.code, 1);
   // The warning points at what gives newer data in this build.
   EXPECT_THAT(r.err, HasSubstr("  Computing engine constraints...\n"
@@ -720,6 +723,9 @@ TEST_F(Run, RefreshFailsItsStepAndTheRunGoesOn) {
                                "node-versions.json with --node-data or put one in data folder\n"
                                "  Computed engine constraints\n"
                                "    yarn  *  →  >=1.22.0\n"));
+  auto pinned = zul(p.path(), {"--refresh", "-e", "yarn"});
+  EXPECT_THAT(pinned.err, HasSubstr("  warning: --refresh is not available in this build; give a newer "
+                                    "node-versions.json with --node-data\n"));
 }
 
 TEST_F(Run, EachFailureIsOneErrorLine) {

@@ -26,7 +26,7 @@ std::optional<std::filesystem::path> cache_folder(const Args& args);
 std::int64_t max_data_age_days();
 
 // What gives a run newer release data: a table named by --node-data, or one
-// put in the cache folder (named, when the run has one).
+// put in the cache folder (named, when the run has one and reads it).
 std::string newer_data_hint(const Args& args);
 
 // Prints the age warning or, under --update, the stale-data error through
