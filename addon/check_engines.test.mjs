@@ -126,6 +126,12 @@ test('a package.json without engines reports every change from *', () => {
   assert.deepEqual(changes.map((c) => c.from), ['*', '*']);
 });
 
+test('lone surrogate escapes in packageJson are valid JSON, as for JSON.parse', () => {
+  const text = '{"\\udc00": 1, "description": "\\ud83d", "engines": {"node": ">=14"}}';
+  JSON.parse(text);
+  assert.deepEqual(checkEngines({ ...base, packageJson: text }), checkEngines(base));
+});
+
 test('options are read in order, each checked before any work', () => {
   const cases = [
     [{}, 'InvalidArg', 'Missing field `packageJson`'],

@@ -836,6 +836,64 @@ TEST_F(Run, WriteFailuresLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(q.read("package.json"), manifest);
 }
 
+// Each number is written back as the value read, in the shortest text that
+// reads back as it.
+TEST_F(Run, UpdateWritesNumbersBackAsRead) {
+  const std::pair<std::string, std::string> numbers[] = {
+      {"0e40", "0.0"},
+      {"0e309", "0.0"},
+      {"0.11111111111111e-338", "0.0"},
+      {"0.000000000000000000000000000000000000000000001e-280", "0.0"},
+      {"18446744073709551615512372324", "1.8446744073709552e28"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"2.50", "2.5"},
+      {"4.9406564584124654e-324", "5e-324"},
+      {"1.7976931348623158e308", "1.7976931348623157e308"},
+  };
+  std::string read = "{\n  \"engines\": {\n    \"node\": \">=12\"\n  },\n  \"numbers\": [";
+  std::string written = "  \"numbers\": [";
+  for (const auto& [text, value] : numbers) {
+    read += std::string(&text == &numbers[0].first ? "" : ",") + "\n    " + text;
+    written += std::string(&value == &numbers[0].second ? "" : ",") + "\n    " + value;
+  }
+  read += "\n  ]\n}\n";
+  written += "\n  ]\n}\n";
+  Project p("npm-v3");
+  write(p.path("package.json"), read);
+  auto r = zul(p.path(), {"-u"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_THAT(p.read("package.json"), ::testing::EndsWith(written));
+}
+
+// A lone surrogate escape is valid JSON: package.json and an installed
+// package's package.json holding one are read, and written back as read.
+TEST_F(Run, LoneSurrogateEscapes) {
+  Project p("npm-v3");
+  write(p.path("package.json"), R"({
+  "description": "\ud83d \uDC00",
+  "\udc00": 1,
+  "engines": {
+    "node": ">=12"
+  }
+})");
+  auto r = zul(p.path(), {"-u"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_THAT(p.read("package.json"), StartsWith(R"({
+  "description": "\ud83d \udc00",
+  "\udc00": 1,
+  "engines": {)"));
+
+  Project y("yarn");
+  fs::create_directories(y.path("node_modules/gamma"));
+  write(y.path("node_modules/gamma/package.json"),
+        R"({"name": "gamma", "description": "\ud83d", "engines": {"node": ">=24.1"}})");
+  auto scan = zul(y.path(), {"--node-policy", "any"});
+  EXPECT_EQ(scan.code, 1) << scan.err;
+  EXPECT_THAT(scan.err, HasSubstr("  ✓ Scanned node_modules\n"));
+  EXPECT_THAT(scan.err, HasSubstr("→  >=24.1.0\n"));
+}
+
 TEST_F(Run, EntryOutcomes) {
   Project p("npm-v3");
   // Element 0 is the program path and never an option: these are all default runs.

@@ -115,6 +115,8 @@ TEST_F(CacheOverlay, WithoutAUsableCacheFileTheBuiltinTableHoldsWithTodaysStatus
       "{not json",
       R"({"schema_version": 2, "fetched_at": "2030-01-01T00:00:00Z", "majors": {}})",
       "{\"schema_version\": 1, \"fetched_at\": \"2030-01-01T00:00:00Z\", \"majors\": {}, \"x\": \"\xff\"}",
+      R"({"\udc00": 1})",
+      R"({"schema_version": 1, "\u12g4": 1})",
   };
   for (auto text : bad_files) {
     write_cache(text);

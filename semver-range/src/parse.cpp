@@ -562,11 +562,17 @@ std::expected<Range, std::string> parse_range(std::string_view text) {
     if (bar == std::string_view::npos) break;
     start = bar + 2;
   }
-  // Most texts list their disjuncts in ascending order already.
+  // Most texts list their disjuncts in ascending order already. Otherwise
+  // the order is found on positions, so each interval moves once.
   const auto by_lower = [](const Interval& a, const Interval& b) { return a.lower < b.lower; };
-  if (!std::is_sorted(out.begin(), out.end(), by_lower))
-    std::stable_sort(out.begin(), out.end(), by_lower);
-  return out;
+  if (std::is_sorted(out.begin(), out.end(), by_lower)) return out;
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return by_lower(out[a], out[b]); });
+  Range sorted;
+  for (std::size_t k : order) sorted.push_back(std::move(out[k]));
+  return sorted;
 }
 
 }  // namespace zul::semver
