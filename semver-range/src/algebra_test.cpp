@@ -132,7 +132,7 @@ TEST(IntersectRanges, RangesWithTooManyPiecesStayWhole) {
   EXPECT_EQ(format_range(range_of(wide), Precision::Patch).size(), 300 * 16 + 299 * 4);
 }
 
-// The spec's pairwise definitions, against which the sweeps that large
+// The pairwise definitions, against which the sweeps that large
 // ranges take are checked.
 bool reference_overlap(const Interval& x, const Interval& y) {
   const auto below = [](const Interval& l, const Interval& u) {
