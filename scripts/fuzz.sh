@@ -46,7 +46,14 @@ run_one() {
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
   local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
               -artifact_prefix="$artifacts/")
-  [ -f "fuzz/dict/$name.dict" ] && args+=(-dict="fuzz/dict/$name.dict")
+  # A target's own dictionary, else that of the target whose seeds it shares.
+  local dict
+  for dict in "fuzz/dict/$name.dict" "fuzz/dict/$corpus.dict"; do
+    if [ -f "$dict" ]; then
+      args+=(-dict="$dict")
+      break
+    fi
+  done
   if "$build/fuzz/fuzz_$name" "${args[@]}" "$work" "fuzz/corpus/$corpus" >"$log" 2>&1; then
     echo "fuzz: $name: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -1)"
     return 0
