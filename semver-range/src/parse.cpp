@@ -251,11 +251,17 @@ bool parse_comparator_fast(std::string_view s, Interval& out) {
       if (i == s.size() || s[i] != '.') return false;
       ++i;
     }
+    // Digits read in line; a number past 64 bits is left to the general
+    // reader, which words the error.
     const std::size_t start = i;
-    while (digit()) ++i;
-    if (i == start) return false;
-    if (std::from_chars(s.data() + start, s.data() + i, n[k]).ec != std::errc{})
-      return false;
+    std::uint64_t value = 0;
+    bool overflow = false;
+    for (; digit(); ++i) {
+      overflow |= __builtin_mul_overflow(value, 10u, &value);
+      overflow |= __builtin_add_overflow(value, static_cast<unsigned>(s[i] - '0'), &value);
+    }
+    if (i == start || overflow) return false;
+    n[k] = value;
   }
   Version& v = out.lower;
   v.major = n[0];

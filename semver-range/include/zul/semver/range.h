@@ -40,7 +40,9 @@ Interval any_interval();
 // allocation; from the second one on, all of them live on the heap.
 class Range {
  public:
-  Range() = default;
+  // User-provided, so that a value-initialized Range (as std::expected
+  // makes one) skips zero-filling the storage its members then set anyway.
+  Range() {}
   Range(std::initializer_list<Interval> items);
   Range(const Range&) = default;
   Range& operator=(const Range&) = default;
