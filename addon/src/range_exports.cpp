@@ -1,11 +1,13 @@
 // The version-range algebra for JavaScript: every argument is converted
 // before anything is parsed, and ranges parse in argument order.
 
-#include <expected>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "exports.h"
+#include "range_cache.h"
 #include "zul/semver/range.h"
 
 namespace zul::addon {
@@ -14,10 +16,34 @@ namespace {
 using semver::Precision;
 using semver::Range;
 
-// A range argument parsed in place: the exports read it where it lies.
-using Parsed = std::expected<Range, std::string>;
+// A range argument, read through the thread's cache; a text too long to
+// keep is parsed here.
+class RangeArg {
+ public:
+  Result<void> read(std::string_view text) {
+    if (text.size() <= RangeCache::kMaxText && (entry_ = RangeCache::of_this_thread().find(text)))
+      return {};
+    if (auto ok = semver::parse_range_into(text, own_); !ok)
+      return std::unexpected(work_error(std::move(ok.error())));
+    return {};
+  }
 
-ExportError parse_error(Parsed& range) { return work_error(std::move(range.error())); }
+  const Range& range() const { return entry_ ? entry_->range : own_; }
+
+  // The range printed at precision p; kept with the entry when short.
+  std::string_view printed(Precision p) {
+    std::string* kept = entry_ ? &entry_->printed[static_cast<std::size_t>(p)] : nullptr;
+    if (kept && !kept->empty()) return *kept;
+    own_text_ = semver::format_range(range(), p);
+    if (kept && own_text_.size() <= RangeCache::kMaxPrinted) *kept = own_text_;
+    return own_text_;
+  }
+
+ private:
+  RangeCache::Entry* entry_ = nullptr;
+  Range own_;
+  std::string own_text_;
+};
 
 // Calls f with the two range arguments of intersects, isSubsetOf and
 // restrictiveRange.
@@ -30,11 +56,10 @@ Result<napi_value> with_two_ranges(napi_env env, napi_callback_info info, F&& f)
   if (!a_text) return std::unexpected(std::move(a_text.error()));
   auto b_text = to_text(env, (*args)[1], b_arg);
   if (!b_text) return std::unexpected(std::move(b_text.error()));
-  Parsed a = semver::parse_range(*a_text);
-  if (!a) return std::unexpected(parse_error(a));
-  Parsed b = semver::parse_range(*b_text);
-  if (!b) return std::unexpected(parse_error(b));
-  return f(*a, *b);
+  RangeArg a, b;
+  if (auto ok = a.read(*a_text); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = b.read(*b_text); !ok) return std::unexpected(std::move(ok.error()));
+  return f(a.range(), b.range());
 }
 
 }  // namespace
@@ -53,11 +78,11 @@ Result<napi_value> satisfies(napi_env env, napi_callback_info info) {
   if (!range_text) return std::unexpected(std::move(range_text.error()));
   auto version_text = to_text(env, (*args)[1], version_arg);
   if (!version_text) return std::unexpected(std::move(version_text.error()));
-  Parsed range = semver::parse_range(*range_text);
-  if (!range) return std::unexpected(parse_error(range));
+  RangeArg range;
+  if (auto ok = range.read(*range_text); !ok) return std::unexpected(std::move(ok.error()));
   auto version = semver::Version::parse(*version_text);
   if (!version) return std::unexpected(work_error("invalid version: " + version.error()));
-  return make_boolean(env, semver::range_contains(*range, *version));
+  return make_boolean(env, semver::range_contains(range.range(), *version));
 }
 
 Result<napi_value> intersects(napi_env env, napi_callback_info info) {
@@ -85,9 +110,9 @@ Result<napi_value> humanize_range(napi_env env, napi_callback_info info) {
     if (!name) return std::unexpected(std::move(name.error()));
     precision = precision_from(*name);
   }
-  Parsed range = semver::parse_range(*range_text);
-  if (!range) return std::unexpected(parse_error(range));
-  return make_string(env, semver::format_range(*range, precision));
+  RangeArg range;
+  if (auto ok = range.read(*range_text); !ok) return std::unexpected(std::move(ok.error()));
+  return make_string(env, range.printed(precision));
 }
 
 Result<napi_value> restrictive_range(napi_env env, napi_callback_info info) {

@@ -551,31 +551,26 @@ std::expected<void, std::string> parse_comparator_set(std::string_view piece, In
 
 Interval any_interval() { return Interval{}; }
 
-std::expected<Range, std::string> parse_range(std::string_view text) {
-  // One result object for every way out, built where the caller keeps it.
-  std::expected<Range, std::string> result;
-  Range& out = *result;
+std::expected<void, std::string> parse_range_into(std::string_view text, Range& out) {
+  out.clear();
   const std::string_view t = trim_white_space(text);
   if (t.empty() || is_wild(t)) {
     out.emplace_back();
-    return result;
+    return {};
   }
   std::size_t start = 0;
   while (true) {
     const std::size_t bar = t.find("||", start);
     const std::string_view piece =
         t.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-    if (auto ok = parse_comparator_set(piece, out.emplace_back()); !ok) {
-      result = std::unexpected(std::move(ok.error()));
-      return result;
-    }
+    if (auto ok = parse_comparator_set(piece, out.emplace_back()); !ok) return ok;
     if (bar == std::string_view::npos) break;
     start = bar + 2;
   }
   // Most texts list their disjuncts in ascending order already. Otherwise
   // the order is found on positions, so each interval moves once.
   const auto by_lower = [](const Interval& a, const Interval& b) { return a.lower < b.lower; };
-  if (std::is_sorted(out.begin(), out.end(), by_lower)) return result;
+  if (std::is_sorted(out.begin(), out.end(), by_lower)) return {};
   std::vector<std::size_t> order(out.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(),
@@ -583,6 +578,13 @@ std::expected<Range, std::string> parse_range(std::string_view text) {
   Range sorted;
   for (std::size_t k : order) sorted.push_back(std::move(out[k]));
   out = std::move(sorted);
+  return {};
+}
+
+std::expected<Range, std::string> parse_range(std::string_view text) {
+  // One result object for every way out, built where the caller keeps it.
+  std::expected<Range, std::string> result;
+  if (auto ok = parse_range_into(text, *result); !ok) result = std::unexpected(std::move(ok.error()));
   return result;
 }
 
