@@ -337,22 +337,23 @@ std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string te
   return lock;
 }
 
-namespace {
-std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
-}  // namespace
+std::uint32_t PnpmPackages::hash_of(std::string_view key) {
+  const std::uint64_t h = std::hash<std::string_view>{}(key);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
 
-std::size_t PnpmPackages::probe(std::string_view key, std::size_t hash) const {
+std::size_t PnpmPackages::probe(std::string_view key, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t slot = slots_[i];
-    if (slot == 0 || items_[slot - 1].first == key) return i;
+    const Slot slot = slots_[i];
+    if (slot.index == 0 || (slot.hash == hash && items_[slot.index - 1].first == key)) return i;
   }
 }
 
 PnpmPackages::const_iterator PnpmPackages::find(std::string_view key) const {
   if (slots_.empty()) return end();
-  const std::uint32_t slot = slots_[probe(key, hash_of(key))];
-  return slot == 0 ? end() : begin() + (slot - 1);
+  const Slot slot = slots_[probe(key, hash_of(key))];
+  return slot.index == 0 ? end() : begin() + (slot.index - 1);
 }
 
 const PnpmPackageSnapshot& PnpmPackages::at(std::string_view key) const {
@@ -363,27 +364,40 @@ const PnpmPackageSnapshot& PnpmPackages::at(std::string_view key) const {
 
 std::pair<PnpmPackages::value_type&, bool> PnpmPackages::emplace(std::string_view key) {
   if (2 * (items_.size() + 1) > slots_.size()) grow();
-  std::uint32_t& slot = slots_[probe(key, hash_of(key))];
-  if (slot != 0) return {items_[slot - 1], false};
+  const std::uint32_t hash = hash_of(key);
+  Slot& slot = slots_[probe(key, hash)];
+  if (slot.index != 0) return {items_[slot.index - 1], false};
   items_.emplace_back(key, PnpmPackageSnapshot{});
-  slot = static_cast<std::uint32_t>(items_.size());
+  slot = {static_cast<std::uint32_t>(items_.size()), hash};
   return {items_.back(), true};
 }
 
 void PnpmPackages::grow() {
-  slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t j = 0; j < items_.size(); ++j) {
-    std::size_t i = hash_of(items_[j].first) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<std::uint32_t>(j + 1);
+  for (const Slot slot : old) {
+    if (slot.index == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].index != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
   }
 }
 
 void SnapshotFlags::note(std::string_view key, bool optional) {
-  auto it = packages_.find(key.substr(0, key.find('(')));
-  if (it == packages_.end()) return;
-  const auto index = static_cast<std::size_t>(it - packages_.begin());
+  const std::string_view base = key.substr(0, key.find('('));
+  // pnpm writes the snapshots in the order of their packages.
+  const auto& items = packages_.items_;
+  std::size_t index = last_;
+  if (index < items.size() && items[index].first != base) ++index;
+  if (index >= items.size() || items[index].first != base) {
+    auto it = packages_.find(base);
+    if (it == packages_.end()) return;
+    index = static_cast<std::size_t>(it - packages_.begin());
+  }
+  last_ = index;
+  // The next snapshot's package key, far back in the text: ask for it now.
+  if (index + 1 < items.size()) __builtin_prefetch(items[index + 1].first.data());
   if (seen_.size() <= index) seen_.resize(packages_.size());
   seen_[index] |= optional ? 1 : 2;
 }

@@ -230,7 +230,9 @@ bool Scanner::key(std::string_view& text) {
     }
     if (s == end_ || s[-1] == ' ') return false;
     text = {b, static_cast<std::size_t>(s - b)};
-    if (yaml::plain_scalar_kind(text) == yaml::Kind::Null) return false;
+    // Only these first bytes can spell null.
+    if ((text[0] == '~' || text[0] == 'n' || text[0] == 'N') && yaml::plain_scalar_kind(text) == yaml::Kind::Null)
+      return false;
   }
   if (text.size() > 1000) return false;  // the reader's limit on keys on one line is near
   p_ = s + 1;

@@ -52,8 +52,8 @@ struct PnpmPackageSnapshot {
 };
 
 // The `packages` section: records in the order first read, found by key
-// through an open table of their indexes (a node per record would cost more
-// than reading it).
+// through an open table of their indexes and hashes (a node per record would
+// cost more than reading it).
 class PnpmPackages {
  public:
   using value_type = std::pair<std::string_view, PnpmPackageSnapshot>;
@@ -74,12 +74,18 @@ class PnpmPackages {
 
  private:
   friend class SnapshotFlags;
-  // The slot that holds the key's index + 1, or the free slot where it goes.
-  std::size_t probe(std::string_view key, std::size_t hash) const;
+  // The hash keeps most probes off the records.
+  struct Slot {
+    std::uint32_t index = 0;  // + 1 into items_, 0 when free
+    std::uint32_t hash = 0;
+  };
+  static std::uint32_t hash_of(std::string_view key);
+  // The slot that holds the key, or the free slot where it goes.
+  std::size_t probe(std::string_view key, std::uint32_t hash) const;
   void grow();
 
   std::vector<value_type> items_;
-  std::vector<std::uint32_t> slots_;  // index + 1 into items_, 0 when free; a power of two, at most half full
+  std::vector<Slot> slots_;  // a power of two, at most half full
 };
 
 struct PnpmLockRaw {
@@ -115,6 +121,7 @@ class SnapshotFlags {
  private:
   PnpmPackages& packages_;
   std::vector<std::uint8_t> seen_;  // per record: 1 an optional snapshot, 2 one that is not
+  std::size_t last_ = 0;            // the record of the snapshot before, where the next one most often is
 };
 
 // SnapshotFlags over a list read before.
