@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zul/common/text_file.h"
+#include "zul/test_support/mutate.h"
 
 namespace zul::pnpm::detail {
 namespace {
@@ -211,18 +212,8 @@ TEST(PnpmScan, AgreesOnMutatedTexts) {
   std::size_t read = 0, total = 0;
   const std::string& base = lockfiles()[2];
   for (int round = 0; round < 3000; ++round) {
-    std::string text = base;
-    for (int edits = 1 + static_cast<int>(random() % 2); edits > 0; --edits) {
-      const std::size_t at = random() % (text.size() + 1);
-      const std::string& piece = pieces[random() % std::size(pieces)];
-      switch (random() % 3) {
-        case 0: text.insert(at, piece); break;
-        case 1: text.erase(at, 1 + random() % 3); break;
-        default: text.replace(at, 1, piece); break;
-      }
-    }
     ++total;
-    read += agree(text);
+    read += agree(test_support::mutate(base, pieces, random));
   }
   EXPECT_GT(read, total / 10);
 }
