@@ -20,11 +20,11 @@ namespace {
 // otherwise than the YAML reader.
 bool agree(const std::string& text) {
   PnpmLockRaw raw;
-  std::vector<PnpmSnapshotFlag> snapshots;
+  SnapshotFlags snapshots(raw.packages);
   std::optional<std::string> version = scan_pnpm_document(text, raw, snapshots);
   std::optional<PnpmDialect> dialect = version ? dialect_of(*version) : std::nullopt;
   if (!dialect) return false;
-  if (*dialect == PnpmDialect::V9) mark_optional_packages(raw, snapshots);
+  if (*dialect == PnpmDialect::V9) snapshots.settle();
   auto strict = read_pnpm_lockfile_strictly(text);
   EXPECT_TRUE(strict) << "the scan read a text that the YAML reader refuses (" << strict.error().message()
                       << "):\n"
@@ -197,6 +197,7 @@ TEST(PnpmScan, LeavesToTheYamlReaderWhatItMightReadDifferently) {
       head + "    optional: yes\n",
       "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0:\n    optional: 1\n",
       "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0: text\n",
+      "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0: {}\npackages:\n  a@1.0.0: {}\n",  // snapshots first
   };
   for (const std::string& text : cases) EXPECT_FALSE(agree(text)) << text;
 }
