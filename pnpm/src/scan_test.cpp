@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zul/common/text_file.h"
+#include "zul/test_support/mutate.h"
 
 namespace zul::pnpm::detail {
 namespace {
@@ -19,11 +20,11 @@ namespace {
 // otherwise than the YAML reader.
 bool agree(const std::string& text) {
   PnpmLockRaw raw;
-  std::vector<PnpmSnapshotFlag> snapshots;
+  SnapshotFlags snapshots(raw.packages);
   std::optional<std::string> version = scan_pnpm_document(text, raw, snapshots);
   std::optional<PnpmDialect> dialect = version ? dialect_of(*version) : std::nullopt;
   if (!dialect) return false;
-  if (*dialect == PnpmDialect::V9) mark_optional_packages(raw, snapshots);
+  if (*dialect == PnpmDialect::V9) snapshots.settle();
   auto strict = read_pnpm_lockfile_strictly(text);
   EXPECT_TRUE(strict) << "the scan read a text that the YAML reader refuses (" << strict.error().message()
                       << "):\n"
@@ -196,6 +197,7 @@ TEST(PnpmScan, LeavesToTheYamlReaderWhatItMightReadDifferently) {
       head + "    optional: yes\n",
       "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0:\n    optional: 1\n",
       "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0: text\n",
+      "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0: {}\npackages:\n  a@1.0.0: {}\n",  // snapshots first
   };
   for (const std::string& text : cases) EXPECT_FALSE(agree(text)) << text;
 }
@@ -210,18 +212,8 @@ TEST(PnpmScan, AgreesOnMutatedTexts) {
   std::size_t read = 0, total = 0;
   const std::string& base = lockfiles()[2];
   for (int round = 0; round < 3000; ++round) {
-    std::string text = base;
-    for (int edits = 1 + static_cast<int>(random() % 2); edits > 0; --edits) {
-      const std::size_t at = random() % (text.size() + 1);
-      const std::string& piece = pieces[random() % std::size(pieces)];
-      switch (random() % 3) {
-        case 0: text.insert(at, piece); break;
-        case 1: text.erase(at, 1 + random() % 3); break;
-        default: text.replace(at, 1, piece); break;
-      }
-    }
     ++total;
-    read += agree(text);
+    read += agree(test_support::mutate(base, pieces, random));
   }
   EXPECT_GT(read, total / 10);
 }
