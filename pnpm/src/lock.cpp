@@ -384,28 +384,34 @@ void PnpmPackages::grow() {
   }
 }
 
-void SnapshotFlags::note(std::string_view key, bool optional) {
-  const std::string_view base = key.substr(0, key.find('('));
+std::optional<bool> SnapshotFlags::note(std::string_view key, bool optional) {
+  const std::size_t peers = key.find('(');
+  const std::string_view base = key.substr(0, peers);
   // pnpm writes the snapshots in the order of their packages.
   const auto& items = packages_.items_;
   std::size_t index = last_;
   if (index < items.size() && items[index].first != base) ++index;
   if (index >= items.size() || items[index].first != base) {
     auto it = packages_.find(base);
-    if (it == packages_.end()) return;
+    if (it == packages_.end()) return std::nullopt;
     index = static_cast<std::size_t>(it - packages_.begin());
   }
   last_ = index;
   // The next snapshot's package key, far back in the text: ask for it now.
   if (index + 1 < items.size()) __builtin_prefetch(items[index + 1].first.data());
   if (seen_.size() <= index) seen_.resize(packages_.size());
-  seen_[index] |= optional ? 1 : 2;
+  std::uint8_t& seen = seen_[index];
+  seen |= optional ? 1 : 2;
+  if (peers != std::string_view::npos) return std::nullopt;
+  const bool again = (seen & 4) != 0;
+  seen |= 4;
+  return again;
 }
 
 void SnapshotFlags::settle() {
   // Optional once one snapshot says so, unless another does not.
   for (std::size_t i = 0; i < seen_.size(); ++i) {
-    if (seen_[i] != 0) packages_.items_[i].second.optional = seen_[i] == 1;
+    if ((seen_[i] & 3) != 0) packages_.items_[i].second.optional = (seen_[i] & 3) == 1;
   }
 }
 

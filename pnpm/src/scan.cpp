@@ -1,7 +1,6 @@
 #include "scan.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -37,13 +36,6 @@ struct Value {
 class KeySet {
  public:
   explicit KeySet(const char* document) : document_(document) {}
-
-  // Room for about n keys, for a mapping whose size is known ahead.
-  void reserve(std::size_t n) {
-    if (n <= few_.size() || !slots_.empty()) return;
-    slots_.assign(std::bit_ceil(2 * n), Slot{kFree, 0});
-    for (std::size_t i = 0; i < count_; ++i) place(few_[i]);
-  }
 
   bool insert(std::string_view key) {
     if (slots_.empty()) {
@@ -469,9 +461,8 @@ bool Scanner::flag(const Value& v, bool& out) {
 bool Scanner::section_snapshots(const Value& v, SnapshotFlags& out) {
   if (v.is_null() || (v.form == Value::FlowMap && v.flow.empty())) return true;
   if (v.form != Value::Block) return false;
-  // About one snapshot a package.
+  // Only the keys that the flags cannot tell apart.
   KeySet keys(begin_);
-  keys.reserve(raw_.packages.size());
   return block_map(v.indent, [&](std::string_view key, const Value& entry) {
     bool optional = false;
     bool ok = entry.is_null();
@@ -484,9 +475,10 @@ bool Scanner::section_snapshots(const Value& v, SnapshotFlags& out) {
         return field == "optional" ? flag(value, optional) : skip(value);
       });
     }
-    if (ok) out.note(key, optional);
-    return ok;
-  }, &keys);
+    if (!ok) return false;
+    const std::optional<bool> repeated = out.note(key, optional);
+    return repeated ? !*repeated : keys.insert(key);
+  }, nullptr);
 }
 
 bool Scanner::dep_object(const Value& v, ImporterDep& out) {

@@ -115,12 +115,14 @@ struct PnpmSnapshotFlag {
 class SnapshotFlags {
  public:
   explicit SnapshotFlags(PnpmPackages& packages) : packages_(packages) {}
-  void note(std::string_view key, bool optional);
+  // Whether the same key was noted before, told only for a key that is its
+  // package's key (the most of them): nothing for the others.
+  std::optional<bool> note(std::string_view key, bool optional);
   void settle();
 
  private:
   PnpmPackages& packages_;
-  std::vector<std::uint8_t> seen_;  // per record: 1 an optional snapshot, 2 one that is not
+  std::vector<std::uint8_t> seen_;  // per record: 1 an optional snapshot, 2 one that is not, 4 its own key
   std::size_t last_ = 0;            // the record of the snapshot before, where the next one most often is
 };
 
