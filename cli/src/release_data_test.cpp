@@ -119,12 +119,10 @@ TEST(ReleaseData, NodeDataReplacesEveryOtherSource) {
             "failed to read " + args.node_data->string() + ": No such file or directory");
 
   const test_support::TempDir dir;
-  const std::string bad =
-      dir.write("bad-node-versions.json", R"({"schema_version": 2, "fetched_at": "2025-06-01T00:00:00Z", "majors": {}})")
-          .string();
-  args.node_data = bad;
+  args.node_data = dir.write("bad-node-versions.json",
+                             R"({"schema_version": 2, "fetched_at": "2025-06-01T00:00:00Z", "majors": {}})");
   EXPECT_EQ(load_lifecycle_data(args, today).error().full_text(),
-            "failed to parse " + bad + ": data file schema version 2 does not match supported 1");
+            "failed to parse " + args.node_data->string() + ": data file schema version 2 does not match supported 1");
   ::unsetenv("XDG_CACHE_HOME");
 }
 

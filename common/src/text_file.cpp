@@ -90,23 +90,36 @@ std::expected<std::string, std::error_code> read_text_file(const std::filesystem
 }
 
 std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path) {
+  std::string text;
+  if (auto read = read_text_file_into(directory_fd, relative_path, false, text); !read) {
+    return std::unexpected(read.error());
+  }
+  return text;
+}
+
+std::expected<void, std::error_code> read_text_file_into(int directory_fd, const char* relative_path,
+                                                         bool listed_regular, std::string& text) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer.
   const int fd = ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return os_error();
   const FdCloser closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return os_error();
-  if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
-  if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileError::NotRegular));
-  const auto size = static_cast<std::size_t>(info.st_size);
-  if (size > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
-
-  // One read asking for a byte more than the size: a short read is the end
-  // of the file. Only a file that grew since (or that tells no size, as some
-  // system files do) fills the buffer and takes more reads, up to the cap.
-  std::string text;
+  // The first read asks for a byte more than the size: a short read is the
+  // end of the file. Only a file that grew since (or that tells no size, as
+  // some system files do) fills the buffer and takes more reads, up to the
+  // cap. A listed file is not asked for its size: the buffer kept from
+  // earlier reads is offered, which holds a walk's small files at once.
+  std::size_t want = std::max(text.capacity(), std::size_t{16} << 10);
+  if (!listed_regular) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return os_error();
+    if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileError::NotRegular));
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
+    want = std::max(text.capacity(), size + 1);
+  }
+  text.clear();
   std::size_t length = 0;
-  std::size_t want = size + 1;
   for (;;) {
     if (length == text.size()) {
       if (length > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
@@ -123,7 +136,7 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
   }
   text.resize(length);
   if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
-  return text;
+  return {};
 }
 
 std::expected<StagedFile, std::error_code> StagedFile::write(const std::filesystem::path& path, std::string_view text) {
