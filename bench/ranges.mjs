@@ -29,8 +29,9 @@ const versions = lines('versions.txt').filter((v) =>
 
 // Pairs in a fixed scattered order. Over the whole corpus every range is
 // visited once per pass, so semver's cache of 1000 parsed ranges misses, as in
-// a check of one big lockfile; over the first 500 ranges it always hits, as
-// in repeated checks of the same few ranges.
+// a check of one big lockfile, and so does the addon's (which keeps a text
+// that comes back within about a thousand others); over the first 500 ranges
+// both always hit, as in repeated checks of the same few ranges.
 function pairsOf(set) {
   return {
     rangeVersion: set.map((r, i) => [r, versions[(i * 7919) % versions.length]]),
