@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,29 +79,24 @@ std::string fresh_suffix() {
   return out;
 }
 
-}  // namespace
-
-const std::error_category& file_category() {
-  static const FileCategory category;
-  return category;
-}
-
-std::expected<std::string, std::error_code> read_text_file(const std::filesystem::path& path) {
-  return read_text_file_at(AT_FDCWD, path.c_str());
-}
-
-std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer.
-  const int fd = ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return os_error();
-  const FdCloser closer{fd};
+// The size of a regular file opened for reading.
+std::expected<std::size_t, std::error_code> regular_file_size(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return os_error();
   if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
   if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileError::NotRegular));
   const auto size = static_cast<std::size_t>(info.st_size);
   if (size > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
+  return size;
+}
 
+// Without O_NONBLOCK, opening a FIFO waits for a writer.
+int open_for_reading(int directory_fd, const char* relative_path) {
+  return ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// The rest of a regular file of `size` bytes (as its status said).
+std::expected<std::string, std::error_code> read_open_file(int fd, std::size_t size) {
   // One read asking for a byte more than the size: a short read is the end
   // of the file. Only a file that grew since (or that tells no size, as some
   // system files do) fills the buffer and takes more reads, up to the cap.
@@ -124,6 +120,72 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
   text.resize(length);
   if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
   return text;
+}
+
+// Below this a file is read: a mapping costs more than copying a few pages.
+constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+
+class Mapping {
+ public:
+  Mapping(void* base, std::size_t length) : base_(base), length_(length) {}
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() { ::munmap(base_, length_); }
+
+ private:
+  void* base_;
+  std::size_t length_;
+};
+
+}  // namespace
+
+const std::error_category& file_category() {
+  static const FileCategory category;
+  return category;
+}
+
+std::expected<std::string, std::error_code> read_text_file(const std::filesystem::path& path) {
+  return read_text_file_at(AT_FDCWD, path.c_str());
+}
+
+std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path) {
+  const int fd = open_for_reading(directory_fd, relative_path);
+  if (fd < 0) return os_error();
+  const FdCloser closer{fd};
+  const auto size = regular_file_size(fd);
+  if (!size) return std::unexpected(size.error());
+  return read_open_file(fd, *size);
+}
+
+SharedText::SharedText(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  view_ = *owned;
+  owner_ = std::move(owned);
+}
+
+std::expected<SharedText, std::error_code> read_shared_text_file(const std::filesystem::path& path) {
+  const int fd = open_for_reading(AT_FDCWD, path.c_str());
+  if (fd < 0) return os_error();
+  const FdCloser closer{fd};
+  const auto size = regular_file_size(fd);
+  if (!size) return std::unexpected(size.error());
+  if (*size < kMapFrom) {
+    auto text = read_open_file(fd, *size);
+    if (!text) return std::unexpected(text.error());
+    return SharedText(std::move(*text));
+  }
+  // The file's pages, then one page of zeros: the NUL after the text lies in
+  // the zeros the system puts after the end of a file in its last page, or
+  // in that page of zeros.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = (*size + page - 1) / page * page + page;
+  void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return os_error();
+  auto mapping = std::make_shared<const Mapping>(base, length);
+  if (::mmap(base, *size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) return os_error();
+  const std::string_view text(static_cast<const char*>(base), *size);
+  if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
+  return SharedText(std::move(mapping), text);
 }
 
 std::expected<StagedFile, std::error_code> StagedFile::write(const std::filesystem::path& path, std::string_view text) {

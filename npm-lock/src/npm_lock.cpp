@@ -144,7 +144,7 @@ const NpmLockEntry& NpmLockEntries::at(std::string_view key) const {
 // borrowed from the kept text, or decoded once into the model.
 class Converter {
  public:
-  explicit Converter(NpmLock& lock) : lock_(lock), text_(*lock.text_) {}
+  explicit Converter(NpmLock& lock) : lock_(lock), text_(lock.text_.view()) {}
 
   std::string_view keep(std::string_view s) {
     if (s.data() >= text_.data() && s.data() <= text_.data() + text_.size()) return s;
@@ -215,7 +215,7 @@ std::unique_ptr<common::EntryIterator> npm_lock_entries(const NpmLock& lock) {
 // ones reported.
 std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock) {
   auto fail = [](auto variant) { return std::unexpected(NpmLockError{std::move(variant)}); };
-  auto doc = json::parse(*lock.text_);
+  auto doc = json::parse(lock.text_.view());
   if (!doc) return fail(NpmLockError::Json{std::move(doc.error())});
   json::Value root = *doc->root();
 
@@ -242,16 +242,16 @@ std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock) {
   return lock;
 }
 
-std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(std::string text) {
+std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(common::SharedText text) {
   NpmLock lock;
-  lock.text_ = std::make_shared<const std::string>(std::move(text));
+  lock.text_ = std::move(text);
   return read_strictly(std::move(lock));
 }
 
-std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text) {
   NpmLock lock;
-  lock.text_ = std::make_shared<const std::string>(std::move(text));
-  if (auto raw = detail::scan_npm_lockfile(*lock.text_)) {
+  lock.text_ = std::move(text);
+  if (auto raw = detail::scan_npm_lockfile(lock.text_.view())) {
     lock.raw_ = std::move(*raw);
     return lock;
   }

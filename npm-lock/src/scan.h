@@ -20,6 +20,6 @@ namespace zul::npm_lock::detail {
 std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text);
 
 // The strict reader alone: a whole JSON document, then the records.
-std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(std::string text);
+std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(common::SharedText text);
 
 }  // namespace zul::npm_lock::detail

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +33,30 @@ std::expected<std::string, std::error_code> read_text_file(const std::filesystem
 // The same for a path relative to an open directory (a walk reads many files
 // without the system resolving their whole paths again).
 std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path);
+
+// Text that is read only and that copies share: a string taken over, or a
+// file mapped read-only. A NUL follows it that is not part of it, so a reader
+// may stop at it instead of checking the end.
+class SharedText {
+ public:
+  SharedText() : SharedText(std::string()) {}
+  // A text in memory is taken as it is.
+  SharedText(std::string text);  // NOLINT(google-explicit-constructor)
+  SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+
+  std::string_view view() const { return view_; }
+
+ private:
+  friend std::expected<SharedText, std::error_code> read_shared_text_file(const std::filesystem::path& path);
+  SharedText(std::shared_ptr<const void> owner, std::string_view view) : owner_(std::move(owner)), view_(view) {}
+
+  std::shared_ptr<const void> owner_;
+  std::string_view view_;
+};
+
+// read_text_file for a file that is only read, such as a lockfile of tens of
+// megabytes: a large one is mapped, not copied. The same checks and errors.
+std::expected<SharedText, std::error_code> read_shared_text_file(const std::filesystem::path& path);
 
 // The new text of one file, written and flushed to a temporary file beside
 // it; `commit` renames it over the file. So several files can be made ready

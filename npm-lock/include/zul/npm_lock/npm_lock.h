@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zul/common/engines.h"
+#include "zul/common/text_file.h"
 #include "zul/json/document.h"
 
 namespace zul::npm_lock {
@@ -22,7 +23,7 @@ class NpmLock;
 class NpmLockError;
 namespace detail {
 class Scanner;
-std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(std::string text);
+std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(common::SharedText text);
 }  // namespace detail
 
 // One package record; the texts borrow from the lockfile model.
@@ -96,7 +97,7 @@ struct NpmLockV3Raw {
 
 class NpmLockError;
 class NpmLock;
-std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text);
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text);
 
 class NpmLock final : public common::Lockfile {
  public:
@@ -104,7 +105,7 @@ class NpmLock final : public common::Lockfile {
 
   const Raw& raw() const { return raw_; }
   // The text as read, from which the entries' texts are borrowed.
-  const std::string& text() const { return *text_; }
+  std::string_view text() const { return text_.view(); }
 
   // The key of the project's own record, which `entries` leaves out: its
   // engines are those of its package.json. "" (the root) unless the project
@@ -117,12 +118,12 @@ class NpmLock final : public common::Lockfile {
 
  private:
   friend class Converter;
-  friend std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text);
-  friend std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(std::string text);
+  friend std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text);
+  friend std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(common::SharedText text);
   friend std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock);
   NpmLock() = default;
 
-  std::shared_ptr<const std::string> text_;
+  common::SharedText text_;
   std::deque<std::string> unescaped_;  // texts that held escapes, decoded
   Raw raw_;
   std::string project_key_;
@@ -156,6 +157,6 @@ class NpmLockError {
 };
 
 // Reads the text of a package-lock.json. The model keeps the text.
-std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text);
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text);
 
 }  // namespace zul::npm_lock
