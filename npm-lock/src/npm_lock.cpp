@@ -35,7 +35,7 @@ class EntryIterator final : public common::EntryIterator {
         diag::debug(kTarget, {{"package", name}, {"key", at->first}}, "Optional package left out");
         continue;
       }
-      return common::PackageEngines{name, &*at->second.engines};
+      return common::PackageEngines{name, at->second.engines};
     }
     return std::nullopt;
   }
@@ -171,7 +171,7 @@ class Converter {
         case 1: {
           auto e = common::read_engines(value);
           if (!e) return std::unexpected(std::move(e.error()));
-          out.engines = std::move(*e);
+          if (*e) out.engines = &lock_.engines_.emplace_back(std::move(**e));
           return {};
         }
         default: {
@@ -251,10 +251,11 @@ std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(common::
 std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text) {
   NpmLock lock;
   lock.text_ = std::move(text);
-  if (auto raw = detail::scan_npm_lockfile(lock.text_.view())) {
+  if (auto raw = detail::scan_npm_lockfile(lock.text_.view(), lock.engines_)) {
     lock.raw_ = std::move(*raw);
     return lock;
   }
+  lock.engines_.clear();
   return read_strictly(std::move(lock));
 }
 

@@ -44,7 +44,7 @@ TEST(NpmLock, RealVersion3Lockfile) {
   EXPECT_FALSE(entries.contains(""));  // the project's own record
   EXPECT_EQ(entries.find("@babel/code-frame")->second, "node=>=6.9.0");
   std::size_t with_engines = 0;
-  for (const auto& [key, entry] : packages) with_engines += entry.engines.has_value() && !key.empty() && !entry.optional;
+  for (const auto& [key, entry] : packages) with_engines += entry.engines != nullptr && !key.empty() && !entry.optional;
   EXPECT_GT(with_engines, 100u);
   EXPECT_EQ(common::collect_entries(*lock).size(), with_engines);
   EXPECT_EQ(drain(*lock), entries);  // a second pass yields the same

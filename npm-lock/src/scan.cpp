@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <array>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,7 +24,8 @@ constexpr std::array<bool, 256> kSpace = [] {
 // ends a string as a control character would.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  Scanner(std::string_view text, std::deque<common::Engines>& engines)
+      : p_(text.data()), end_(text.data() + text.size()), engines_(engines) {}
 
   bool document(NpmLock::Raw& raw);
 
@@ -65,10 +67,15 @@ class Scanner {
   bool object(F&& member);
   bool map(NpmLockEntries& out);
   bool entry(NpmLockEntry& out);
-  bool engines(std::optional<common::Engines>& out);
+  bool engines(const common::Engines*& out);
+  // Reads one engines value into `out`, or only checks it when `out` is null.
+  bool engines_value(common::Engines* out);
 
   const char* p_;
   const char* end_;
+  std::deque<common::Engines>& engines_;
+  // Each engines value by its text: a text seen before is the same value.
+  std::unordered_map<std::string_view, const common::Engines*> known_;
 };
 
 const char* Scanner::special() const {
@@ -227,20 +234,35 @@ bool Scanner::object(F&& member) {
   }
 }
 
-bool Scanner::engines(std::optional<common::Engines>& out) {
+bool Scanner::engines(const common::Engines*& out) {
   if (*p_ == 'n') return literal("null", 4);
-  common::Engines& e = out.emplace();
+  const char* begin = p_;
+  if (!engines_value(nullptr)) return false;
+  const std::string_view text(begin, static_cast<std::size_t>(p_ - begin));
+  auto [known, added] = known_.try_emplace(text, nullptr);
+  if (added) {
+    const char* end = p_;
+    p_ = begin;
+    common::Engines& e = engines_.emplace_back();
+    if (!engines_value(&e) || p_ != end) return false;
+    known->second = &e;
+  }
+  out = known->second;
+  return true;
+}
+
+bool Scanner::engines_value(common::Engines* out) {
   if (*p_ == '{') {
-    common::Engines::Map& map = e.value.emplace<0>();
+    common::Engines::Map* map = out ? &out->value.emplace<0>() : nullptr;
     return object([&](std::string_view name) {
       std::string_view range;
       if (!plain_string(range)) return false;
-      map.insert_or_assign(std::string(name), std::string(range));
+      if (map) map->insert_or_assign(std::string(name), std::string(range));
       return true;
     });
   }
   if (*p_ != '[') return false;
-  common::Engines::List& list = e.value.emplace<1>();
+  common::Engines::List* list = out ? &out->value.emplace<1>() : nullptr;
   ++p_;
   ws();
   if (*p_ == ']') {
@@ -250,7 +272,7 @@ bool Scanner::engines(std::optional<common::Engines>& out) {
   for (;;) {
     std::string_view text;
     if (!plain_string(text)) return false;
-    list.emplace_back(text);
+    if (list) list->emplace_back(text);
     ws();
     if (*p_ == ']') {
       ++p_;
@@ -348,11 +370,11 @@ bool Scanner::document(NpmLock::Raw& raw) {
   return true;
 }
 
-std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text) {
+std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text, std::deque<common::Engines>& engines) {
   // The strict reader refuses texts of 256 MiB and more.
   if (text.size() >= (std::size_t{1} << 28)) return std::nullopt;
   NpmLock::Raw raw;
-  if (!Scanner(text).document(raw)) return std::nullopt;
+  if (!Scanner(text, engines).document(raw)) return std::nullopt;
   return raw;
 }
 

@@ -26,10 +26,11 @@ class Scanner;
 std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(common::SharedText text);
 }  // namespace detail
 
-// One package record; the texts borrow from the lockfile model.
+// One package record; the texts and the engines borrow from the lockfile
+// model.
 struct NpmLockEntry {
   std::optional<std::string_view> version;
-  std::optional<common::Engines> engines;
+  const common::Engines* engines = nullptr;  // absent or JSON null: none
   std::optional<std::string_view> resolved;
   std::optional<bool> link;
   // "optional": true (not "devOptional"): an install goes on without it, so
@@ -123,8 +124,19 @@ class NpmLock final : public common::Lockfile {
   friend std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock);
   NpmLock() = default;
 
+ public:
+  // The records point into the model: it moves, and is never copied.
+  NpmLock(NpmLock&&) = default;
+  NpmLock& operator=(NpmLock&&) = default;
+  NpmLock(const NpmLock&) = delete;
+  NpmLock& operator=(const NpmLock&) = delete;
+
+ private:
   common::SharedText text_;
   std::deque<std::string> unescaped_;  // texts that held escapes, decoded
+  // The records' engines values; the scan keeps each distinct text once, as
+  // most packages declare one of a few.
+  std::deque<common::Engines> engines_;
   Raw raw_;
   std::string project_key_;
 };
