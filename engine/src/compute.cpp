@@ -132,7 +132,7 @@ class Pass {
 // its first eight bytes is sorted again on the next eight, so a long shared
 // prefix ("@babel/helper-") costs a few integer sorts rather than string
 // comparisons that each visit two names wherever the lockfile holds them.
-std::vector<std::size_t> name_order(const std::vector<common::PackageEngines>& entries) {
+std::vector<std::uint32_t> name_order(const std::vector<common::PackageEngines>& entries) {
   struct Key {
     std::uint64_t word;   // bytes [depth, depth + 8) of the name, big-endian, zero-padded
     std::uint32_t rest;   // bytes of the name from depth on, 9 for more than eight
@@ -176,7 +176,7 @@ std::vector<std::size_t> name_order(const std::vector<common::PackageEngines>& e
       i = j;
     }
   }
-  std::vector<std::size_t> order(keys.size());
+  std::vector<std::uint32_t> order(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
   return order;
 }
@@ -216,13 +216,14 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
   // Handled by name, ties as given: the positions are sorted once, O(n log n),
   // and the input stays as it is.
   const std::vector<common::PackageEngines>& entries = input.package_engines;
-  const std::vector<std::size_t> order = name_order(entries);
+  const std::vector<std::uint32_t> order = name_order(entries);
   // Each engine's texts are read in the entries' own order first, and each
   // distinct text (there are few) is kept once: the models keep their records
   // side by side, and reading them in name order would jump across all of
   // them, and across the lockfile's text, once per engine.
-  std::vector<const std::string_view*> texts(entries.size());
-  std::unordered_set<std::string_view> distinct;
+  std::vector<std::uint32_t> texts(entries.size());  // 1 + the text's place in `distinct`, 0 for none
+  std::vector<std::string_view> distinct;
+  std::unordered_map<std::string_view, std::uint32_t> places;
   std::deque<std::string> rebuilt;  // list texts, which have no text of their own to borrow
 
   ComputeResult result;
@@ -242,21 +243,23 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
     Pass full(e);
     full.candidate(kRootName, declared);
     distinct.clear();
+    places.clear();
     rebuilt.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::optional<std::string_view> range = package_range(*entries[i].engines, name, scratch);
       if (!range) {
-        texts[i] = nullptr;
+        texts[i] = 0;
         continue;
       }
-      auto known = distinct.find(*range);
-      if (known == distinct.end()) {
-        known = distinct.insert(entries[i].engines->is_map() ? *range : rebuilt.emplace_back(*range)).first;
+      auto known = places.find(*range);
+      if (known == places.end()) {
+        distinct.push_back(entries[i].engines->is_map() ? *range : std::string_view(rebuilt.emplace_back(*range)));
+        known = places.emplace(distinct.back(), static_cast<std::uint32_t>(distinct.size())).first;
       }
-      texts[i] = &*known;
+      texts[i] = known->second;
     }
-    for (const std::size_t i : order) {
-      full.candidate(entries[i].name, texts[i] ? std::optional(*texts[i]) : std::nullopt);
+    for (const std::uint32_t i : order) {
+      full.candidate(entries[i].name, texts[i] ? std::optional(distinct[texts[i] - 1]) : std::nullopt);
     }
     std::string text = full.finish(input.precision);
     std::ranges::move(full.take_conflicts(), std::back_inserter(result.conflicts));

@@ -5,7 +5,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "zul/common/lock_path.h"
 #include "zul/common/read_engines.h"
 #include "zul/diag/diag.h"
 #include "zul/json/read.h"
@@ -74,13 +73,11 @@ std::size_t NpmLockEntries::probe(std::uint64_t hash, Same same) const {
 
 void NpmLockEntries::reserve(std::size_t n) {
   items_.reserve(n);
-  names_.reserve(n);
   hashes_.reserve(n);
 }
 
 NpmLockEntry& NpmLockEntries::append(std::string_view key) {
   hashes_.push_back(hash_of(key));
-  names_.push_back(common::package_name_from_lock_path(key));
   return items_.emplace_back(key, NpmLockEntry{}).second;
 }
 
@@ -117,13 +114,11 @@ void NpmLockEntries::index() {
     }
     if (kept != i) {
       items_[kept] = std::move(items_[i]);
-      names_[kept] = names_[i];
       hashes_[kept] = hashes_[i];
     }
     ++kept;
   }
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
-  names_.resize(kept);
   hashes_.resize(kept);
   index();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zul/common/engines.h"
+#include "zul/common/lock_path.h"
 #include "zul/common/text_file.h"
 #include "zul/json/document.h"
 
@@ -56,9 +57,8 @@ class NpmLockEntries {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
-  // The package name of a record's key (common::package_name_from_lock_path),
-  // found while the key's text was at hand.
-  std::string_view package_name(const_iterator it) const { return names_[static_cast<std::size_t>(it - begin())]; }
+  // The package name of a record's key (common::package_name_from_lock_path).
+  static std::string_view package_name(const_iterator it) { return common::package_name_from_lock_path(it->first); }
 
  private:
   friend class Converter;
@@ -75,7 +75,6 @@ class NpmLockEntries {
   std::size_t probe(std::uint64_t hash, Same same) const;
 
   std::vector<value_type> items_;
-  std::vector<std::string_view> names_;
   std::vector<std::uint64_t> hashes_;  // of the keys, while building
   std::vector<std::uint32_t> slots_;   // index + 1 into items_, 0 when free; a power of two, at most half full
 };
