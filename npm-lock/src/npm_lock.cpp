@@ -12,6 +12,8 @@
 
 namespace zul::npm_lock {
 
+static_assert(sizeof(NpmLockEntry) <= 40, "the records are many");
+
 namespace {
 
 constexpr std::array<json::Field, 5> kEntryFields{
@@ -28,13 +30,13 @@ class EntryIterator final : public common::EntryIterator {
     while (it_ != end_) {
       const auto at = it_++;
       --remaining_;
-      if (!at->second.engines || at->first == project_key_) continue;
+      if (!at->second.engines() || at->first == project_key_) continue;
       const std::string_view name = map_.package_name(at);
-      if (at->second.optional) {
+      if (at->second.optional()) {
         diag::debug(kTarget, {{"package", name}, {"key", at->first}}, "Optional package left out");
         continue;
       }
-      return common::PackageEngines{name, at->second.engines};
+      return common::PackageEngines{name, at->second.engines()};
     }
     return std::nullopt;
   }
@@ -160,20 +162,21 @@ class Converter {
         case 2: {
           auto s = optional_text(value);
           if (!s) return std::unexpected(std::move(s.error()));
-          (field == 0 ? out.version : out.resolved) = *s;
+          if (field == 0) NpmLockEntry::set(out.version_, out.version_size_, *s);
+          else NpmLockEntry::set(out.resolved_, out.resolved_size_, *s);
           return {};
         }
         case 1: {
           auto e = common::read_engines(value);
           if (!e) return std::unexpected(std::move(e.error()));
-          if (*e) out.engines = &lock_.engines_.emplace_back(std::move(**e));
+          if (*e) out.engines_ = &lock_.engines_.emplace_back(std::move(**e));
           return {};
         }
         default: {
           auto b = json::read_optional(value, json::read_bool);
           if (!b) return std::unexpected(std::move(b.error()));
-          if (field == 3) out.link = *b;
-          else out.optional = b->value_or(false);
+          if (field == 3) out.link_ = *b;
+          else out.optional_ = b->value_or(false);
           return {};
         }
       }

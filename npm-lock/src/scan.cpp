@@ -291,26 +291,26 @@ bool Scanner::entry(NpmLockEntry& out) {
     seen |= bit;
     return true;
   };
-  auto text = [&](std::optional<std::string_view>& field) {
+  auto text = [&](const char*& data, std::uint32_t& size) {
     if (*p_ == 'n') return literal("null", 4);
     std::string_view s;
     if (!plain_string(s)) return false;
-    field = s;
+    NpmLockEntry::set(data, size, s);
     return true;
   };
   return object([&](std::string_view key) {
-    if (key == "version") return first(1) && text(out.version);
-    if (key == "resolved") return first(2) && text(out.resolved);
-    if (key == "engines") return first(4) && engines(out.engines);
+    if (key == "version") return first(1) && text(out.version_, out.version_size_);
+    if (key == "resolved") return first(2) && text(out.resolved_, out.resolved_size_);
+    if (key == "engines") return first(4) && engines(out.engines_);
     if (key == "link") {
       if (!first(8)) return false;
-      if (*p_ == 't') return literal("true", 4) && (out.link = true, true);
-      if (*p_ == 'f') return literal("false", 5) && (out.link = false, true);
+      if (*p_ == 't') return literal("true", 4) && (out.link_ = true, true);
+      if (*p_ == 'f') return literal("false", 5) && (out.link_ = false, true);
       return literal("null", 4);
     }
     if (key == "optional") {
       if (!first(16)) return false;
-      if (*p_ == 't') return literal("true", 4) && (out.optional = true, true);
+      if (*p_ == 't') return literal("true", 4) && (out.optional_ = true, true);
       if (*p_ == 'f') return literal("false", 5);
       return literal("null", 4);
     }

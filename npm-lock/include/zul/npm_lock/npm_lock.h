@@ -28,15 +28,38 @@ std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(common::SharedTe
 }  // namespace detail
 
 // One package record; the texts and the engines borrow from the lockfile
-// model.
-struct NpmLockEntry {
-  std::optional<std::string_view> version;
-  const common::Engines* engines = nullptr;  // absent or JSON null: none
-  std::optional<std::string_view> resolved;
-  std::optional<bool> link;
+// model. Packed into 40 bytes: lockfiles hold hundreds of thousands.
+class NpmLockEntry {
+ public:
+  // Each of them absent or JSON null: none.
+  std::optional<std::string_view> version() const { return text(version_, version_size_); }
+  std::optional<std::string_view> resolved() const { return text(resolved_, resolved_size_); }
+  const common::Engines* engines() const { return engines_; }
+  std::optional<bool> link() const { return link_; }
   // "optional": true (not "devOptional"): an install goes on without it, so
   // it binds nothing and `entries` leaves it out.
-  bool optional = false;
+  bool optional() const { return optional_; }
+
+ private:
+  friend class Converter;
+  friend class detail::Scanner;
+  static std::optional<std::string_view> text(const char* data, std::uint32_t size) {
+    if (data == nullptr) return std::nullopt;
+    return std::string_view(data, size);
+  }
+  // A text of the model (at most 256 MiB), or nothing.
+  static void set(const char*& data, std::uint32_t& size, std::optional<std::string_view> text) {
+    data = text ? (text->data() ? text->data() : "") : nullptr;
+    size = text ? static_cast<std::uint32_t>(text->size()) : 0;
+  }
+
+  const char* version_ = nullptr;
+  const char* resolved_ = nullptr;
+  const common::Engines* engines_ = nullptr;
+  std::uint32_t version_size_ = 0;
+  std::uint32_t resolved_size_ = 0;
+  std::optional<bool> link_;
+  bool optional_ = false;
 };
 
 // Keys: install paths in `packages`, package names in `dependencies`, each
