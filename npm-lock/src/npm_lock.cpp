@@ -1,11 +1,11 @@
 #include "zul/npm_lock/npm_lock.h"
 
 #include <array>
-#include <bit>
 #include <functional>
 #include <stdexcept>
 
 #include "zul/common/read_engines.h"
+#include "zul/common/lock_path.h"
 #include "zul/diag/diag.h"
 #include "zul/json/read.h"
 #include "scan.h"
@@ -66,8 +66,7 @@ std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>
 
 template <class Same>
 std::size_t NpmLockEntries::probe(std::uint64_t hash, Same same) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = home(hash);; i = i + 1 == slots_.size() ? 0 : i + 1) {
     const std::uint32_t slot = slots_[i];
     if (slot == 0 || same(slot - 1)) return i;
   }
@@ -80,18 +79,19 @@ void NpmLockEntries::reserve(std::size_t n) {
 
 NpmLockEntry& NpmLockEntries::append(std::string_view key) {
   hashes_.push_back(hash_of(key));
-  return items_.emplace_back(key, NpmLockEntry{}).second;
+  NpmLockEntry& entry = items_.emplace_back(key, NpmLockEntry{}).second;
+  entry.name_start_ = static_cast<std::uint32_t>(key.size() - common::package_name_from_lock_path(key).size());
+  return entry;
 }
 
 void NpmLockEntries::index() {
   const std::size_t n = items_.size();
-  slots_.assign(std::bit_ceil(2 * n + 2), 0);
-  const std::size_t mask = slots_.size() - 1;
+  slots_.assign(n + n / 2 + 1, 0);
   // The slots are read at random; ask for them some records ahead.
   constexpr std::size_t kAhead = 16;
   std::vector<std::size_t> repeated;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask]);
+    if (i + kAhead < n) __builtin_prefetch(&slots_[home(hashes_[i + kAhead])]);
     const std::uint64_t hash = hashes_[i];
     const std::string_view key = items_[i].first;
     std::uint32_t& slot =

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "zul/common/engines.h"
-#include "zul/common/lock_path.h"
 #include "zul/common/text_file.h"
 #include "zul/json/document.h"
 
@@ -43,6 +42,7 @@ class NpmLockEntry {
  private:
   friend class Converter;
   friend class detail::Scanner;
+  friend class NpmLockEntries;
   static std::optional<std::string_view> text(const char* data, std::uint32_t size) {
     if (data == nullptr) return std::nullopt;
     return std::string_view(data, size);
@@ -58,6 +58,7 @@ class NpmLockEntry {
   const common::Engines* engines_ = nullptr;
   std::uint32_t version_size_ = 0;
   std::uint32_t resolved_size_ = 0;
+  std::uint32_t name_start_ = 0;  // where the package name begins in the key
   std::optional<bool> link_;
   bool optional_ = false;
 };
@@ -80,8 +81,9 @@ class NpmLockEntries {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
-  // The package name of a record's key (common::package_name_from_lock_path).
-  static std::string_view package_name(const_iterator it) { return common::package_name_from_lock_path(it->first); }
+  // The package name of a record's key (common::package_name_from_lock_path),
+  // found while the key's text was at hand.
+  static std::string_view package_name(const_iterator it) { return it->first.substr(it->second.name_start_); }
 
  private:
   friend class Converter;
@@ -96,10 +98,14 @@ class NpmLockEntries {
   // slot where it would go.
   template <class Same>
   std::size_t probe(std::uint64_t hash, Same same) const;
+  // The slot where the probe for `hash` starts.
+  std::size_t home(std::uint64_t hash) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
+  }
 
   std::vector<value_type> items_;
   std::vector<std::uint64_t> hashes_;  // of the keys, while building
-  std::vector<std::uint32_t> slots_;   // index + 1 into items_, 0 when free; a power of two, at most half full
+  std::vector<std::uint32_t> slots_;   // index + 1 into items_, 0 when free; at most two thirds full
 };
 
 struct NpmLockV1Raw {
