@@ -124,6 +124,8 @@ std::expected<std::string, std::error_code> read_open_file(int fd, std::size_t s
 
 // Below this a file is read: a mapping costs more than copying a few pages.
 constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+// How much of a mapped file is held at once while it is checked.
+constexpr std::size_t kCheckPiece = std::size_t{4} << 20;
 
 class Mapping {
  public:
@@ -182,10 +184,28 @@ std::expected<SharedText, std::error_code> read_shared_text_file(const std::file
   void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return os_error();
   auto mapping = std::make_shared<const Mapping>(base, length);
-  if (::mmap(base, *size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) return os_error();
-  const std::string_view text(static_cast<const char*>(base), *size);
-  if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
-  return SharedText(std::move(mapping), text);
+  if (::mmap(base, *size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) return os_error();
+  SharedText shared(std::move(mapping), std::string_view(static_cast<const char*>(base), *size));
+  // Pieces that begin where a character begins: the text is UTF-8 exactly
+  // when each piece is.
+  const std::string_view text = shared.view();
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + kCheckPiece);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    const std::string_view piece = text.substr(at, end - at);
+    if (!text::is_utf8(piece)) return std::unexpected(make_error_code(FileError::NotUtf8));
+    shared.release(piece);
+    at = end;
+  }
+  return shared;
+}
+
+void SharedText::release(std::string_view part) const {
+  if (!mapped_) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(part.data()) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(part.data()) + part.size()) / page * page;
+  if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 std::expected<StagedFile, std::error_code> StagedFile::write(const std::filesystem::path& path, std::string_view text) {

@@ -12,7 +12,7 @@
 
 namespace zul::npm_lock {
 
-static_assert(sizeof(NpmLockEntry) <= 40, "the records are many");
+static_assert(sizeof(NpmLockEntry) <= 48, "the records are many");
 
 namespace {
 
@@ -80,7 +80,10 @@ void NpmLockEntries::reserve(std::size_t n) {
 NpmLockEntry& NpmLockEntries::append(std::string_view key) {
   hashes_.push_back(hash_of(key));
   NpmLockEntry& entry = items_.emplace_back(key, NpmLockEntry{}).second;
-  entry.name_start_ = static_cast<std::uint32_t>(key.size() - common::package_name_from_lock_path(key).size());
+  const std::string_view name = common::package_name_from_lock_path(key);
+  entry.name_at_ = static_cast<std::uint32_t>(names_.size());
+  entry.name_size_ = static_cast<std::uint32_t>(name.size());
+  names_.append(name);
   return entry;
 }
 
@@ -249,7 +252,7 @@ std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(common::
 std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text) {
   NpmLock lock;
   lock.text_ = std::move(text);
-  if (auto raw = detail::scan_npm_lockfile(lock.text_.view(), lock.engines_)) {
+  if (auto raw = detail::scan_npm_lockfile(lock.text_, lock.engines_)) {
     lock.raw_ = std::move(*raw);
     return lock;
   }

@@ -24,8 +24,8 @@ constexpr std::array<bool, 256> kSpace = [] {
 // ends a string as a control character would.
 class Scanner {
  public:
-  Scanner(std::string_view text, std::deque<common::Engines>& engines)
-      : p_(text.data()), end_(text.data() + text.size()), engines_(engines) {}
+  Scanner(const common::SharedText& text, std::deque<common::Engines>& engines)
+      : text_(text), p_(text.view().data()), end_(p_ + text.view().size()), released_(p_), engines_(engines) {}
 
   bool document(NpmLock::Raw& raw);
 
@@ -71,8 +71,18 @@ class Scanner {
   // Reads one engines value into `out`, or only checks it when `out` is null.
   bool engines_value(common::Engines* out);
 
+  // Gives back the text read so far, a few megabytes at a time.
+  void release_read() {
+    if (p_ - released_ < kReleaseStep) return;
+    text_.release(std::string_view(released_, static_cast<std::size_t>(p_ - released_)));
+    released_ = p_;
+  }
+  static constexpr std::ptrdiff_t kReleaseStep = std::ptrdiff_t{4} << 20;
+
+  const common::SharedText& text_;
   const char* p_;
   const char* end_;
+  const char* released_;
   std::deque<common::Engines>& engines_;
   // Each engines value by its text: a text seen before is the same value.
   std::unordered_map<std::string_view, const common::Engines*> known_;
@@ -321,7 +331,11 @@ bool Scanner::entry(NpmLockEntry& out) {
 bool Scanner::map(NpmLockEntries& out) {
   // Generous: room that is never written is never made resident.
   out.reserve(static_cast<std::size_t>(end_ - p_) / 128 + 16);
-  bool ok = object([&](std::string_view key) { return *p_ == '{' && entry(out.append(key)); });
+  bool ok = object([&](std::string_view key) {
+    if (*p_ != '{' || !entry(out.append(key))) return false;
+    release_read();
+    return true;
+  });
   out.index();
   return ok;
 }
@@ -370,9 +384,9 @@ bool Scanner::document(NpmLock::Raw& raw) {
   return true;
 }
 
-std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text, std::deque<common::Engines>& engines) {
+std::optional<NpmLock::Raw> scan_npm_lockfile(const common::SharedText& text, std::deque<common::Engines>& engines) {
   // The strict reader refuses texts of 256 MiB and more.
-  if (text.size() >= (std::size_t{1} << 28)) return std::nullopt;
+  if (text.view().size() >= (std::size_t{1} << 28)) return std::nullopt;
   NpmLock::Raw raw;
   if (!Scanner(text, engines).document(raw)) return std::nullopt;
   return raw;

@@ -18,8 +18,9 @@ namespace zul::npm_lock::detail {
 // that is kept, numbers with exponents, repeated fields, shapes of the wrong
 // type, nesting near the limit, bytes that are not UTF-8, ...).
 // `text` is the text that the model keeps; the records borrow from it, and
-// their engines values are added to `engines`.
-std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text, std::deque<common::Engines>& engines);
+// their engines values are added to `engines`. The pages of the text that
+// have been read are released as the scan goes.
+std::optional<NpmLock::Raw> scan_npm_lockfile(const common::SharedText& text, std::deque<common::Engines>& engines);
 
 // The strict reader alone: a whole JSON document, then the records.
 std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(common::SharedText text);

@@ -17,8 +17,9 @@ namespace {
 // Whether the scan read the text; fails the test when it read it otherwise
 // than the strict reader.
 bool agree(const std::string& text) {
+  const common::SharedText kept(text);
   std::deque<common::Engines> engines;
-  std::optional<NpmLock::Raw> scanned = scan_npm_lockfile(text, engines);
+  std::optional<NpmLock::Raw> scanned = scan_npm_lockfile(kept, engines);
   if (!scanned) return false;
   auto strict = read_npm_lockfile_strictly(text);
   EXPECT_TRUE(strict) << "the scan read a text that the strict reader refuses (" << strict.error().message()

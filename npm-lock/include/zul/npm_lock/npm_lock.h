@@ -27,7 +27,7 @@ std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(common::SharedTe
 }  // namespace detail
 
 // One package record; the texts and the engines borrow from the lockfile
-// model. Packed into 40 bytes: lockfiles hold hundreds of thousands.
+// model. Packed into 48 bytes: lockfiles hold hundreds of thousands.
 class NpmLockEntry {
  public:
   // Each of them absent or JSON null: none.
@@ -58,7 +58,8 @@ class NpmLockEntry {
   const common::Engines* engines_ = nullptr;
   std::uint32_t version_size_ = 0;
   std::uint32_t resolved_size_ = 0;
-  std::uint32_t name_start_ = 0;  // where the package name begins in the key
+  std::uint32_t name_at_ = 0;  // the package name's place in the names of the map
+  std::uint32_t name_size_ = 0;
   std::optional<bool> link_;
   bool optional_ = false;
 };
@@ -82,8 +83,10 @@ class NpmLockEntries {
   const_iterator end() const { return items_.end(); }
 
   // The package name of a record's key (common::package_name_from_lock_path),
-  // found while the key's text was at hand.
-  static std::string_view package_name(const_iterator it) { return it->first.substr(it->second.name_start_); }
+  // kept apart from the lockfile's text, which is not held once read.
+  std::string_view package_name(const_iterator it) const {
+    return std::string_view(names_).substr(it->second.name_at_, it->second.name_size_);
+  }
 
  private:
   friend class Converter;
@@ -104,6 +107,7 @@ class NpmLockEntries {
   }
 
   std::vector<value_type> items_;
+  std::string names_;  // every record's package name, back to back
   std::vector<std::uint64_t> hashes_;  // of the keys, while building
   std::vector<std::uint32_t> slots_;   // index + 1 into items_, 0 when free; at most two thirds full
 };
