@@ -4,6 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 
+import { throwsCode } from './throws_code.mjs';
+
 const require = createRequire(import.meta.url);
 const { checkEngines } = require('../index.js');
 
@@ -53,17 +55,6 @@ snapshots:
 `;
 
 const base = { packageJson, lockfileContent: npmLock };
-
-function throwsCode(fn, code, message) {
-  assert.throws(fn, (error) => {
-    assert.ok(error instanceof Error);
-    assert.equal(error.code, code);
-    assert.equal(Object.hasOwn(error, 'cause'), false);
-    if (typeof message === 'string') assert.equal(error.message, message);
-    else assert.match(error.message, message);
-    return true;
-  });
-}
 
 test('defaults: an npm lockfile, all three engines, full versions', () => {
   const result = checkEngines(base);

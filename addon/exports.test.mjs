@@ -7,24 +7,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Worker } from 'node:worker_threads';
 
+import { throwsCode } from './throws_code.mjs';
+
 const require = createRequire(import.meta.url);
 const indexPath = require.resolve('../index.js');
 const zul = require(indexPath);
 
 const EXPORTS = ['runCli', 'checkEngines', 'satisfies', 'intersects', 'isSubsetOf',
   'humanizeRange', 'restrictiveRange'];
-
-// Asserts a boundary error: an Error with a status-name code and no cause.
-function throwsCode(fn, code, message) {
-  assert.throws(fn, (error) => {
-    assert.ok(error instanceof Error);
-    assert.equal(error.code, code);
-    assert.equal(Object.hasOwn(error, 'cause'), false);
-    if (typeof message === 'string') assert.equal(error.message, message);
-    else if (message) assert.match(error.message, message);
-    return true;
-  });
-}
 
 test('the exports object holds exactly the seven functions, in order', () => {
   assert.deepEqual(Reflect.ownKeys(zul), EXPORTS);

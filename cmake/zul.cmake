@@ -12,14 +12,15 @@ function(zul_library target)
 endfunction()
 
 # zul_test(<name> SOURCES ... [DEPS ...])
-#   A GoogleTest executable registered with CTest, tests discovered one by one.
+#   A GoogleTest executable registered with CTest, tests discovered one by one,
+#   with the shared test helpers of test-support/.
 function(zul_test name)
   if(NOT ZUL_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zul_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZUL_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

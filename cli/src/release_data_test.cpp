@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
+
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::cli {
 namespace {
@@ -117,11 +118,11 @@ TEST(ReleaseData, NodeDataReplacesEveryOtherSource) {
   EXPECT_EQ(load_lifecycle_data(args, today).error().full_text(),
             "failed to read " + args.node_data->string() + ": No such file or directory");
 
-  const std::string bad = ::testing::TempDir() + "/bad-node-versions.json";
-  std::ofstream(bad) << R"({"schema_version": 2, "fetched_at": "2025-06-01T00:00:00Z", "majors": {}})";
-  args.node_data = bad;
+  const test_support::TempDir dir;
+  args.node_data = dir.write("bad-node-versions.json",
+                             R"({"schema_version": 2, "fetched_at": "2025-06-01T00:00:00Z", "majors": {}})");
   EXPECT_EQ(load_lifecycle_data(args, today).error().full_text(),
-            "failed to parse " + bad + ": data file schema version 2 does not match supported 1");
+            "failed to parse " + args.node_data->string() + ": data file schema version 2 does not match supported 1");
   ::unsetenv("XDG_CACHE_HOME");
 }
 

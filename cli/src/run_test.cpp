@@ -24,6 +24,7 @@
 #include "zul/cli/run.h"
 #include "zul/common/text_file.h"
 #include "zul/diag/capture.h"
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::cli {
 namespace {
@@ -42,18 +43,13 @@ std::string slurp(const fs::path& path) { return zul::common::read_text_file(pat
 class Project {
  public:
   explicit Project(const std::string& fixture) {
-    static int serial = 0;
-    root_ = fs::path(::testing::TempDir()) / ("zul-run-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    fs::copy(kTestdata / "projects" / fixture, root_, fs::copy_options::recursive);
+    fs::copy(kTestdata / "projects" / fixture, root_.path(), fs::copy_options::recursive);
   }
-  ~Project() { fs::remove_all(root_); }
-  fs::path path(const std::string& rel = "") const { return rel.empty() ? root_ : root_ / rel; }
+  fs::path path(const std::string& rel = "") const { return rel.empty() ? root_.path() : root_ / rel; }
   std::string read(const std::string& rel) const { return slurp(root_ / rel); }
 
  private:
-  fs::path root_;
+  const test_support::TempDir root_;
 };
 
 struct Outcome {
@@ -767,10 +763,10 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
   write(latin1 / "package.json", "{}");
   const fs::path empty = p.path("empty");  // below the project's lockfile, without a package.json
   fs::create_directories(empty);
-  const fs::path nowhere = fs::path(::testing::TempDir()) / ("zul-no-lockfile-" + std::to_string(::getpid()));
-  fs::create_directories(nowhere);
+  const test_support::TempDir nowhere;
   const Case cases[] = {
-      {nowhere, {}, "  ✗ Detecting lockfile\n", "error: no lockfile found starting from " + nowhere.string() + "\n"},
+      {nowhere.path(), {}, "  ✗ Detecting lockfile\n",
+       "error: no lockfile found starting from " + nowhere.path().string() + "\n"},
       // Each cause once, also where the message names it already.
       {empty, {}, "  ✗ Reading package.json\n",
        "error: failed to read " + (empty / "package.json").string() + ": No such file or directory\n"},
@@ -815,15 +811,13 @@ TEST_F(Run, EachFailureIsOneErrorLine) {
     EXPECT_THAT(err.substr(at), StartsWith(c.error));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n') - std::count(err.begin(), err.begin() + at, '\n'), 1) << err;
   }
-  fs::remove_all(nowhere);
 }
 
 TEST_F(Run, WorkingDirectoryGone) {
-  const fs::path gone = fs::path(::testing::TempDir()) / ("zul-gone-" + std::to_string(::getpid()));
-  fs::create_directories(gone);
+  const test_support::TempDir gone;
   const fs::path before = fs::current_path();
-  fs::current_path(gone);
-  fs::remove(gone);
+  fs::current_path(gone.path());
+  fs::remove(gone.path());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(run_from_args({"zul"}), 2);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "error: failed to get current directory: No such file or directory\n");

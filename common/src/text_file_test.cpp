@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::common {
 namespace {
@@ -20,42 +20,29 @@ namespace fs = std::filesystem;
 
 class TextFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zul-text-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+  std::size_t entries() const {
+    return std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path write(const std::string& name, const std::string& text) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::size_t entries() const { return std::distance(fs::directory_iterator(dir_), fs::directory_iterator()); }
-
-  fs::path dir_;
+  const test_support::TempDir dir_;
 };
 
 TEST_F(TextFile, OnlyRegularFilesAreRead) {
   const std::string big(100'000, 'x');  // more than one buffer of any size guessed up front
-  write("big", big);
-  write("latin1", "caf\xE9");
-  write("empty", "");
+  dir_.write("big", big);
+  dir_.write("latin1", "caf\xE9");
+  dir_.write("empty", "");
   // Large enough to be mapped: a whole number of pages, and a page and a byte.
   const std::string pages(std::size_t{1} << 20, 'p'), more = pages + "q";
-  write("pages", pages);
-  write("more", more);
-  write("mapped-latin1", pages + "\xE9");
+  dir_.write("pages", pages);
+  dir_.write("more", more);
+  dir_.write("mapped-latin1", pages + "\xE9");
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", dir_ / "zero");
   fs::create_symlink("big", dir_ / "link");
   fs::create_directory(dir_ / "folder");
-  {
-    // Sparse: a size above the cap without the bytes on disk.
-    std::ofstream(dir_ / "huge");
-    fs::resize_file(dir_ / "huge", kMaxTextFileSize + 1);
-  }
+  // Sparse: a size above the cap without the bytes on disk.
+  fs::resize_file(dir_.write("huge", ""), kMaxTextFileSize + 1);
   struct Case {
     std::string path;
     std::optional<std::string> text;
@@ -98,7 +85,7 @@ TEST_F(TextFile, OnlyRegularFilesAreRead) {
 }
 
 TEST_F(TextFile, StagedFileChangesNothingUntilCommitted) {
-  const fs::path path = write("file", "old");
+  const fs::path path = dir_.write("file", "old");
   {
     auto staged = StagedFile::write(path, "new");
     ASSERT_TRUE(staged.has_value());
@@ -122,7 +109,7 @@ TEST_F(TextFile, StagedFileTargets) {
   EXPECT_EQ(read_text_file(dir_ / "dangling"), "b");
   EXPECT_EQ(StagedFile::write(dir_ / "no-folder" / "x", "c").error(), std::errc::no_such_file_or_directory);
   // The bits of the old file, also the unusual ones.
-  const fs::path shared = write("shared", "d");
+  const fs::path shared = dir_.write("shared", "d");
   ::chmod(shared.c_str(), 02660);
   ASSERT_TRUE(StagedFile::write(shared, "e").value().commit().has_value());
   struct stat st {};
@@ -132,7 +119,7 @@ TEST_F(TextFile, StagedFileTargets) {
 }
 
 TEST_F(TextFile, FullDiskLeavesTheFileAndNoTemporaryFile) {
-  const fs::path path = write("file", "old");
+  const fs::path path = dir_.write("file", "old");
   // The child's writes fail past 4 bytes, as on a full disk.
   const pid_t pid = ::fork();
   if (pid == 0) {

@@ -6,23 +6,29 @@
 #include <random>
 #include <string>
 
+#include "debug_events.h"
 #include "zul/diag/capture.h"
 
+namespace zul::engine {
 namespace {
 
-using zul::common::Engines;
-using zul::common::PackageEngines;
-using zul::diag::CapturedEvent;
-using zul::diag::Level;
-using zul::engine::Change;
-using zul::engine::ComputeInput;
-using zul::engine::Engine;
-using zul::semver::Precision;
+using common::Engines;
+using common::PackageEngines;
+using diag::CapturedEvent;
+using semver::Precision;
 
 constexpr std::string_view kTarget = "mevo_zul::compute";
 
 Engines map(Engines::Map m) { return Engines{std::move(m)}; }
 Engines list(Engines::List l) { return Engines{std::move(l)}; }
+
+// The node pass alone, over the packages in the order given.
+ComputeResult compute_node(std::vector<PackageEngines> packages) {
+  ComputeInput input;
+  input.package_engines = std::move(packages);
+  input.engines = {Engine::Node};
+  return compute_engine_ranges(input);
+}
 
 TEST(EngineRangeOfPackage, MapByExactKeyListBySubstring) {
   struct Case {
@@ -44,7 +50,7 @@ TEST(EngineRangeOfPackage, MapByExactKeyListBySubstring) {
       {list({"yarn 1"}), Engine::Node, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zul::engine::engine_range_of_package(c.engines, c.engine), c.expected);
+    EXPECT_EQ(engine_range_of_package(c.engines, c.engine), c.expected);
   }
 }
 
@@ -91,7 +97,7 @@ TEST(ComputeEngineRanges, Scenarios) {
     for (const auto& [name, engines] : s.packages) input.package_engines.push_back(PackageEngines{name, &engines});
     input.root_engines = s.root ? &*s.root : nullptr;
     input.precision = s.precision;
-    const auto result = zul::engine::compute_engine_ranges(input);
+    const auto result = compute_engine_ranges(input);
     ASSERT_EQ(result.computed.size(), 3u);
     EXPECT_EQ(result.computed.at(Engine::Node), s.node);
     EXPECT_EQ(result.changes, s.changes);
@@ -103,7 +109,6 @@ TEST(ComputeEngineRanges, DisjointRangesGiveOneAnswerInEveryOrderAndAConflictEac
   const Engines a16 = map({{"node", "^16.0.0"}}), a20 = map({{"node", "^20.0.0"}});
   const Engines b18 = map({{"node", "^18.0.0"}}), c18 = map({{"node", "^18.0.0"}});
   const Engines wide = map({{"node", ">=14"}});
-  using zul::engine::Conflict;
   const std::vector<Conflict> conflicts = {{Engine::Node, "a", "^20.0.0", "^16.0.0"},
                                            {Engine::Node, "b", "^18.0.0", "^16.0.0"},
                                            {Engine::Node, "c", "^18.0.0", "^16.0.0"}};
@@ -113,17 +118,14 @@ TEST(ComputeEngineRanges, DisjointRangesGiveOneAnswerInEveryOrderAndAConflictEac
       {{"b", &b18}, {"a", &a16}, {"w", &wide}, {"a", &a20}, {"c", &c18}},
   };
   for (const auto& order : orders) {
-    ComputeInput input;
-    input.package_engines = order;
-    input.engines = {Engine::Node};
-    const auto result = zul::engine::compute_engine_ranges(input);
+    const auto result = compute_node(order);
     EXPECT_EQ(result.computed.at(Engine::Node), "^16.0.0");
     EXPECT_EQ(result.conflicts, conflicts);
   }
   // A range that contains the range so far is no conflict.
   ComputeInput input;
   input.package_engines = {{"a", &a16}, {"w", &wide}};
-  EXPECT_TRUE(zul::engine::compute_engine_ranges(input).conflicts.empty());
+  EXPECT_TRUE(compute_engine_ranges(input).conflicts.empty());
 }
 
 TEST(ComputeEngineRanges, NamesCompareByteByBytePastAnyCommonStart) {
@@ -134,10 +136,7 @@ TEST(ComputeEngineRanges, NamesCompareByteByBytePastAnyCommonStart) {
       {{"@aws-sdk/client-s3", &b}, {"@aws-sdk/client-", &c}, {"@aws-sdk/client-sts", &a}},
   };
   for (const auto& order : orders) {
-    ComputeInput input;
-    input.package_engines = order;
-    input.engines = {Engine::Node};
-    const auto result = zul::engine::compute_engine_ranges(input);
+    const auto result = compute_node(order);
     EXPECT_EQ(result.computed.at(Engine::Node), "^22.0.0");
     ASSERT_EQ(result.conflicts.size(), 2u);
     EXPECT_EQ(result.conflicts[0].package, "@aws-sdk/client-s3");
@@ -163,17 +162,14 @@ TEST(ComputeEngineRanges, EntriesAreHandledInTheByteOrderOfTheirNames) {
 
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
-    ComputeInput input;
-    input.package_engines = given;
-    input.engines = {Engine::Node};
-    const auto result = zul::engine::compute_engine_ranges(input);
+    const auto result = compute_node(given);
     // In a tie the one given first comes first.
     std::vector<PackageEngines> ties = expected;
     std::ranges::stable_sort(ties, {}, [&](const PackageEngines& e) {
       return std::pair(e.name, std::ranges::find(given, e.engines, &PackageEngines::engines) - given.begin());
     });
     ASSERT_EQ(result.conflicts.size(), names.size() - 1);
-    EXPECT_EQ(result.computed.at(Engine::Node), zul::engine::engine_range_of_package(*ties[0].engines, Engine::Node));
+    EXPECT_EQ(result.computed.at(Engine::Node), engine_range_of_package(*ties[0].engines, Engine::Node));
     for (std::size_t i = 1; i < ties.size(); ++i) {
       EXPECT_EQ(result.conflicts[i - 1].package, ties[i].name.empty() ? "<root>" : ties[i].name) << i;
     }
@@ -185,15 +181,15 @@ TEST(ComputeEngineRanges, ADeclaredTextThatIsNotARangeIsKept) {
   const Engines pkg = map({{"node", ">=18"}, {"npm", ">=9"}, {"yarn", ">=1.22"}});
   for (const std::string text : {"Please use pnpm instead", "", "  ", "latest"}) {
     for (const Engine e : {Engine::Node, Engine::Npm, Engine::Yarn}) {
-      SCOPED_TRACE(std::string(zul::engine::engine_name(e)) + " '" + text + "'");
+      SCOPED_TRACE(std::string(engine_name(e)) + " '" + text + "'");
       Engines::Map root;
-      root.emplace(std::string(zul::engine::engine_name(e)), text);
+      root.emplace(std::string(engine_name(e)), text);
       ComputeInput input;
       input.package_engines = {{"a", &pkg}};
       input.root_engines = &root;
-      const auto result = zul::engine::compute_engine_ranges(input);
+      const auto result = compute_engine_ranges(input);
       // Computed as ever, but no change for that engine; the others change.
-      const std::vector<zul::engine::KeptDeclaration> kept = {{e, text}};
+      const std::vector<KeptDeclaration> kept = {{e, text}};
       EXPECT_EQ(result.kept, kept);
       EXPECT_EQ(result.changes.size(), 2u);
       for (const Change& c : result.changes) EXPECT_NE(c.engine, e);
@@ -207,7 +203,7 @@ TEST(ComputeEngineRanges, EngineListedTwiceCountsOnceWhereItComesFirst) {
   ComputeInput input;
   input.package_engines = {{"a", &e}};
   input.engines = {Engine::Npm, Engine::Node, Engine::Npm};
-  const auto result = zul::engine::compute_engine_ranges(input);
+  const auto result = compute_engine_ranges(input);
   EXPECT_EQ(result.computed.size(), 2u);
   EXPECT_EQ(result.computed.at(Engine::Npm), ">=8.0.0");
   const std::vector<Change> expected = {{Engine::Npm, "*", ">=8.0.0"}, {Engine::Node, "*", ">=18.0.0"}};
@@ -227,18 +223,15 @@ TEST(ComputeEngineRanges, EventsTellEachDecision) {
   input.root_engines = &root;
   input.precision = Precision::Major;
 
-  zul::diag::CaptureSubscriber capture;
-  zul::diag::ScopedSubscriber scope(capture);
-  zul::engine::compute_engine_ranges(input);
+  diag::CaptureSubscriber capture;
+  diag::ScopedSubscriber scope(capture);
+  compute_engine_ranges(input);
 
-  using F = std::vector<std::pair<std::string, std::string>>;
-  const auto ev = [](std::string message, F fields) {
-    return CapturedEvent{std::string(kTarget), Level::Debug, std::move(message), std::move(fields)};
-  };
-  const F node = {{"engine", "node"}};
-  const auto pkg = [](std::string p) { return F{{"engine", "node"}, {"package", std::move(p)}}; };
+  const DebugEvents ev{kTarget};
+  const EventFields node = {{"engine", "node"}};
+  const auto pkg = [](std::string p) { return EventFields{{"engine", "node"}, {"package", std::move(p)}}; };
   const auto rng = [](std::string p, std::string r) {
-    return F{{"engine", "node"}, {"package", std::move(p)}, {"range", std::move(r)}};
+    return EventFields{{"engine", "node"}, {"package", std::move(p)}, {"range", std::move(r)}};
   };
   const std::vector<CapturedEvent> expected = {
       // root pass
@@ -266,14 +259,14 @@ TEST(ComputeEngineRanges, EventsTellEachDecision) {
 TEST(ComputeEngineRanges, WithoutRootEnginesOnlyTheFullPassRuns) {
   ComputeInput input;
   input.engines = {Engine::Yarn};
-  zul::diag::CaptureSubscriber capture;
-  zul::diag::ScopedSubscriber scope(capture);
-  zul::engine::compute_engine_ranges(input);
+  diag::CaptureSubscriber capture;
+  diag::ScopedSubscriber scope(capture);
+  compute_engine_ranges(input);
   const std::vector<std::string> expected = {"Package has no engines",
                                              "Final computed engine range constraint: *"};
   EXPECT_EQ(capture.messages(kTarget), expected);
-  EXPECT_EQ(capture.events()[0].fields, (std::vector<std::pair<std::string, std::string>>{
-                                            {"engine", "yarn"}, {"package", "<root>"}}));
+  EXPECT_EQ(capture.events()[0].fields, (EventFields{{"engine", "yarn"}, {"package", "<root>"}}));
 }
 
 }  // namespace
+}  // namespace zul::engine

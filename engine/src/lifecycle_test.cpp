@@ -2,27 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "debug_events.h"
 #include "zul/diag/capture.h"
 
+namespace zul::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using zul::common::Engines;
-using zul::common::PackageEngines;
-using zul::diag::CapturedEvent;
-using zul::diag::Level;
-using zul::engine::Change;
-using zul::engine::ComputeInput;
-using zul::engine::Engine;
-using zul::engine::EolWarning;
-using zul::engine::NpmBump;
-using zul::engine::PolicyContext;
-using zul::lifecycle::LifecycleData;
-using zul::lifecycle::LifecycleStatus;
-using zul::lifecycle::MajorInfo;
-using zul::lifecycle::NodePolicy;
-using zul::semver::Precision;
-using zul::semver::Version;
+using common::Engines;
+using common::PackageEngines;
+using diag::CapturedEvent;
+using lifecycle::LifecycleData;
+using lifecycle::LifecycleStatus;
+using lifecycle::MajorInfo;
+using lifecycle::NodePolicy;
+using semver::Precision;
+using semver::Version;
+
+constexpr std::string_view kTarget = "mevo_zul::lifecycle";
 
 Version v(std::string_view text) { return *Version::parse(text); }
 
@@ -106,7 +103,7 @@ TEST(RewriteNodeRange, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
-    auto r = zul::engine::rewrite_node_range(c.range, sample(), c.policy, c.precision, c.allow_eol);
+    auto r = rewrite_node_range(c.range, sample(), c.policy, c.precision, c.allow_eol);
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(r->rewritten, c.rewritten);
     EXPECT_EQ(r->unsatisfiable, !c.rewritten.has_value());
@@ -119,15 +116,14 @@ TEST(RewriteNodeRange, Cases) {
 }
 
 TEST(RewriteNodeRange, UnparseableRangeGivesTheParserMessage) {
-  const auto r = zul::engine::rewrite_node_range("not a range", sample(), NodePolicy::Supported,
-                                                 Precision::Patch, false);
+  const auto r = rewrite_node_range("not a range", sample(), NodePolicy::Supported, Precision::Patch, false);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), zul::semver::parse_range("not a range").error());
+  EXPECT_EQ(r.error(), semver::parse_range("not a range").error());
 }
 
 TEST(RewriteNodeRange, EmptyTableLeavesNothing) {
   const LifecycleData empty;
-  const auto r = zul::engine::rewrite_node_range("*", empty, NodePolicy::Any, Precision::Patch, false);
+  const auto r = rewrite_node_range("*", empty, NodePolicy::Any, Precision::Patch, false);
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(r->unsatisfiable);
   EXPECT_EQ(r->dropped_disjuncts, std::vector<std::string>{"*"});
@@ -146,7 +142,7 @@ TEST(NpmFloor, FromNodeRange) {
   };
   for (const auto& [range, floor] : cases) {
     SCOPED_TRACE(range);
-    const auto got = zul::engine::npm_floor_from_node_range(range, sample());
+    const auto got = npm_floor_from_node_range(range, sample());
     EXPECT_EQ(got, floor ? std::optional<Version>(v(*floor)) : std::nullopt);
   }
 }
@@ -162,7 +158,7 @@ TEST(NpmFloor, Decision) {
       {"^11.0.0", {v("10.5.1"), false, "declared npm 11.0.0 already meets floor 10.5.1"}},
   };
   for (const auto& [current, expected] : cases) {
-    const NpmBump got = zul::engine::npm_floor_decision(current, v("10.5.1"));
+    const NpmBump got = npm_floor_decision(current, v("10.5.1"));
     EXPECT_EQ(got.target, expected.target);
     EXPECT_EQ(got.applied, expected.applied);
     EXPECT_EQ(got.reason, expected.reason);
@@ -170,12 +166,12 @@ TEST(NpmFloor, Decision) {
 }
 
 TEST(RecordChange, ReplacesTheFirstOrAppendsARealChange) {
-  zul::engine::ComputeResult r;
-  zul::engine::record_change(r, Engine::Node, "*", "*");
+  ComputeResult r;
+  record_change(r, Engine::Node, "*", "*");
   EXPECT_TRUE(r.changes.empty());
-  zul::engine::record_change(r, Engine::Node, ">=16", "^18");
-  zul::engine::record_change(r, Engine::Npm, "*", ">=9");
-  zul::engine::record_change(r, Engine::Node, "ignored", ">=16");
+  record_change(r, Engine::Node, ">=16", "^18");
+  record_change(r, Engine::Npm, "*", ">=9");
+  record_change(r, Engine::Node, "ignored", ">=16");
   const std::vector<Change> expected = {{Engine::Node, ">=16", ">=16"}, {Engine::Npm, "*", ">=9"}};
   EXPECT_EQ(r.changes, expected);
 }
@@ -188,22 +184,22 @@ struct Pass {
   Precision precision = Precision::Major;
   bool npm_coupling = true;
 
-  zul::engine::PolicyResult run() const {
+  PolicyResult run() const {
     ComputeInput input;
     for (const Engines& e : packages) input.package_engines.push_back(PackageEngines{"pkg", &e});
     input.engines = engines;
     input.root_engines = root ? &*root : nullptr;
     input.precision = precision;
     const PolicyContext context{sample(), 2026y / 1 / 2, policy, Precision::Patch, false, npm_coupling};
-    auto result = zul::engine::apply_lifecycle_policy(input, context);
+    auto result = apply_lifecycle_policy(input, context);
     EXPECT_TRUE(result.has_value());
     return std::move(*result);
   }
 };
 
 TEST(ApplyLifecyclePolicy, OnlyYarnRunsNeitherPass) {
-  zul::diag::CaptureSubscriber capture;
-  zul::diag::ScopedSubscriber scope(capture);
+  diag::CaptureSubscriber capture;
+  diag::ScopedSubscriber scope(capture);
   const auto r = Pass{.engines = {Engine::Yarn}}.run();
   EXPECT_EQ(r.result.computed.size(), 1u);
   EXPECT_TRUE(r.warnings.empty());
@@ -212,12 +208,12 @@ TEST(ApplyLifecyclePolicy, OnlyYarnRunsNeitherPass) {
   EXPECT_FALSE(r.unsatisfiable);
   EXPECT_FALSE(r.npm_bump.has_value());
   EXPECT_EQ(r.data_fetched_at, sample().fetched_at);
-  EXPECT_TRUE(capture.messages("mevo_zul::lifecycle").empty());
+  EXPECT_TRUE(capture.messages(kTarget).empty());
 }
 
 TEST(ApplyLifecyclePolicy, StarIsGatedAndNpmFollowsTheLowestMajor) {
-  zul::diag::CaptureSubscriber capture;
-  zul::diag::ScopedSubscriber scope(capture);
+  diag::CaptureSubscriber capture;
+  diag::ScopedSubscriber scope(capture);
   const auto r = Pass{.policy = NodePolicy::Stable}.run();
 
   EXPECT_EQ(r.result.computed.at(Engine::Node), "^16 || ^18 || ^20 || ^21 || ^22 || ^24");
@@ -229,13 +225,10 @@ TEST(ApplyLifecyclePolicy, StarIsGatedAndNpmFollowsTheLowestMajor) {
   EXPECT_EQ(r.npm_bump->reason, "declared npm 0.0.0 below floor 7.10.0");
   EXPECT_EQ(r.policy, NodePolicy::Stable);
 
-  using F = std::vector<std::pair<std::string, std::string>>;
-  const auto ev = [](std::string message, F fields = {}) {
-    return CapturedEvent{"mevo_zul::lifecycle", Level::Debug, std::move(message), std::move(fields)};
-  };
+  const DebugEvents ev{kTarget};
   std::vector<CapturedEvent> lifecycle;
   for (const CapturedEvent& e : capture.events()) {
-    if (e.target == "mevo_zul::lifecycle") lifecycle.push_back(e);
+    if (e.target == kTarget) lifecycle.push_back(e);
   }
   const std::vector<CapturedEvent> expected = {
       ev("Rewriting node range under policy gate: *", {{"policy", "Stable"}}),
@@ -305,3 +298,4 @@ TEST(ApplyLifecyclePolicy, UnsatisfiableRewriteKeepsNodeAndStillCouplesNpm) {
 }
 
 }  // namespace
+}  // namespace zul::engine

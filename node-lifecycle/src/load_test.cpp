@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <random>
 
 #include "zul/lifecycle/policy.h"
 #include "zul/lifecycle/reader.h"
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::lifecycle {
 namespace {
@@ -82,17 +81,7 @@ TEST(BuiltinTable, StoresTheStatusesOfTheDayItWasGathered) {
 // A fresh, empty folder per test.
 class CacheOverlay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zul-lifecycle-" + std::to_string(std::random_device{}()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void write_cache(std::string_view text) {
-    std::ofstream(dir_ / "node-versions.json", std::ios::binary) << text;
-  }
+  void write_cache(std::string_view text) { dir_.write("node-versions.json", text); }
 
   // The built-in table as the overlay hands it out when no cache applies.
   static LifecycleData builtin_for(Date today) {
@@ -101,14 +90,14 @@ class CacheOverlay : public ::testing::Test {
     return data;
   }
 
-  std::filesystem::path dir_;
+  const test_support::TempDir dir_;
   const Date today_ = year{2026} / 12 / 1;
 };
 
 TEST_F(CacheOverlay, WithoutAUsableCacheFileTheBuiltinTableHoldsWithTodaysStatuses) {
   const LifecycleData want = builtin_for(today_);
   EXPECT_EQ(load_lifecycle_data_with_cache(dir_ / "missing", today_), want);
-  EXPECT_EQ(load_lifecycle_data_with_cache(dir_, today_), want);
+  EXPECT_EQ(load_lifecycle_data_with_cache(dir_.path(), today_), want);
 
   const std::string_view bad_files[] = {
       "",
@@ -120,11 +109,11 @@ TEST_F(CacheOverlay, WithoutAUsableCacheFileTheBuiltinTableHoldsWithTodaysStatus
   };
   for (auto text : bad_files) {
     write_cache(text);
-    EXPECT_EQ(load_lifecycle_data_with_cache(dir_, today_), want) << text;
+    EXPECT_EQ(load_lifecycle_data_with_cache(dir_.path(), today_), want) << text;
   }
   std::filesystem::remove(dir_ / "node-versions.json");
   std::filesystem::create_directory(dir_ / "node-versions.json");
-  EXPECT_EQ(load_lifecycle_data_with_cache(dir_, today_), want);
+  EXPECT_EQ(load_lifecycle_data_with_cache(dir_.path(), today_), want);
 }
 
 constexpr std::string_view kMajor22 = R"({
@@ -147,7 +136,7 @@ TEST_F(CacheOverlay, AnOlderCacheFileIsIgnored) {
   // One second before the built-in table's time, and a day before it.
   for (const std::string at : {format_rfc3339_for_test(want.fetched_at - 1s), std::string("2020-01-01T00:00:00Z")}) {
     write_cache(R"({"schema_version": 1, "fetched_at": ")" + at + majors);
-    EXPECT_EQ(load_lifecycle_data_with_cache(dir_, today_), want) << at;
+    EXPECT_EQ(load_lifecycle_data_with_cache(dir_.path(), today_), want) << at;
   }
 }
 
@@ -155,7 +144,7 @@ TEST_F(CacheOverlay, ACacheFileAsNewAsTheBuiltinTableReplacesTheMajorsItHolds) {
   const LifecycleData builtin = builtin_for(today_);
   write_cache(R"({"schema_version": 1, "fetched_at": ")" + format_rfc3339_for_test(builtin.fetched_at) +
               R"(", "majors": {"22": )" + std::string(kMajor22) + "}}");
-  const LifecycleData got = load_lifecycle_data_with_cache(dir_, today_);
+  const LifecycleData got = load_lifecycle_data_with_cache(dir_.path(), today_);
   EXPECT_EQ(got.fetched_at, builtin.fetched_at);
   const MajorInfo& m22 = got.majors.at(22);
   EXPECT_EQ(m22.end, year{2026} / 11 / 30);
@@ -171,7 +160,7 @@ TEST_F(CacheOverlay, ACacheFileAsNewAsTheBuiltinTableReplacesTheMajorsItHolds) {
 TEST_F(CacheOverlay, ANewerCacheFileGivesItsFetchedAtAndAddsMajors) {
   write_cache(R"({"schema_version": 1, "fetched_at": "2099-01-01T00:00:00.000000001+01:00", "majors": {"27": )" +
               std::string(kMajor27) + "}}");
-  const LifecycleData got = load_lifecycle_data_with_cache(dir_, today_);
+  const LifecycleData got = load_lifecycle_data_with_cache(dir_.path(), today_);
   EXPECT_EQ(got.fetched_at, sys_days{year{2098} / 12 / 31} + 23h + 1ns);
   EXPECT_EQ(got.majors.size(), load_builtin_lifecycle_data().majors.size() + 1);
   EXPECT_EQ(got.majors.at(27).status, LifecycleStatus::Current);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zul/common/text_file.h"
+#include "zul/test_support/mutate.h"
 
 namespace zul::npm_lock::detail {
 namespace {
@@ -101,20 +102,9 @@ TEST(NpmLockScan, AgreesOnMutatedTexts) {
   std::mt19937 random(14);
   std::size_t read = 0, total = 0;
   for (std::size_t t = 1; t < lockfiles().size(); ++t) {
-    const std::string& base = lockfiles()[t];
     for (int round = 0; round < 1500; ++round) {
-      std::string text = base;
-      for (int edits = 1 + static_cast<int>(random() % 2); edits > 0; --edits) {
-        const std::size_t at = random() % (text.size() + 1);
-        const std::string& piece = pieces[random() % std::size(pieces)];
-        switch (random() % 3) {
-          case 0: text.insert(at, piece); break;
-          case 1: text.erase(at, 1 + random() % 3); break;
-          default: text.replace(at, 1, piece); break;
-        }
-      }
       ++total;
-      read += agree(text);
+      read += agree(test_support::mutate(lockfiles()[t], pieces, random));
     }
   }
   // Most edits break the text; enough of them leave it readable to count.

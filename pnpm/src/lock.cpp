@@ -1,8 +1,10 @@
 #include "zul/pnpm/lock.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "zul/diag/diag.h"
@@ -79,7 +81,7 @@ Result<void> read_flag(Node node, bool& flag) {
   return {};
 }
 
-Result<void> read_engines(Node node, std::optional<common::Engines>& engines) {
+Result<void> read_engines(Node node, detail::EnginesPool& pool, const common::Engines*& engines) {
   if (node.is_null()) return {};
   if (node.kind() == Kind::Mapping) {
     common::Engines::Map map;
@@ -90,7 +92,7 @@ Result<void> read_engines(Node node, std::optional<common::Engines>& engines) {
       if (all_text) map.emplace(node.key(i).text(), node.value(i).text());
     }
     if (all_text) {
-      engines.emplace(common::Engines{std::move(map)});
+      engines = pool.intern(common::Engines{std::move(map)});
       return {};
     }
   } else if (node.kind() == Kind::Sequence) {
@@ -102,7 +104,7 @@ Result<void> read_engines(Node node, std::optional<common::Engines>& engines) {
       if (all_text) list.emplace_back(node.item(i).text());
     }
     if (all_text) {
-      engines.emplace(common::Engines{std::move(list)});
+      engines = pool.intern(common::Engines{std::move(list)});
       return {};
     }
   }
@@ -160,7 +162,7 @@ class Entries : public common::EntryIterator {
   std::pair<std::size_t, std::optional<std::size_t>> size_hint() const override { return {0, left_}; }
 
  private:
-  std::unordered_map<std::string_view, PnpmPackageSnapshot>::const_iterator at_, end_;
+  PnpmPackages::const_iterator at_, end_;
   std::size_t left_;
 };
 
@@ -169,12 +171,15 @@ class Entries : public common::EntryIterator {
 // Reads the records into a model that keeps the text their keys view.
 class Reader {
  public:
-  Reader(PnpmLock& lock, std::string_view document) : lock_(lock), document_(document) {}
+  Reader(PnpmLock& lock, std::string_view document) : lock_(lock), document_(document), pool_(lock.raw.engines) {}
 
   Result<void> read_raw(Node root) {
     return yaml::read_pairs(root, "struct PnpmLockRaw", [&](std::string_view key, Node value) {
       if (key == "packages") {
-        return read_section(value, lock_.raw.packages, [&](Node entry, PnpmPackageSnapshot& snapshot) {
+        if (value.kind() == Kind::Mapping) lock_.raw.packages.reserve(value.size());
+        return yaml::read_pairs(value, "a map", [&](std::string_view key, Node entry) {
+          PnpmPackageSnapshot& snapshot = lock_.raw.packages.emplace(keep(key)).first.second;
+          snapshot = {};
           return read_snapshot(entry, snapshot);
         });
       }
@@ -228,9 +233,9 @@ class Reader {
     });
   }
 
-  static Result<void> read_snapshot(Node node, PnpmPackageSnapshot& snapshot) {
+  Result<void> read_snapshot(Node node, PnpmPackageSnapshot& snapshot) {
     return yaml::read_pairs(node, "struct PnpmPackageSnapshot", [&](std::string_view key, Node value) {
-      if (key == "engines") return read_engines(value, snapshot.engines);
+      if (key == "engines") return read_engines(value, pool_, snapshot.engines);
       if (key == "optional") return read_flag(value, snapshot.optional);
       return Result<void>{};
     });
@@ -248,6 +253,7 @@ class Reader {
 
   PnpmLock& lock_;
   std::string_view document_;
+  detail::EnginesPool pool_;
 };
 
 
@@ -289,11 +295,11 @@ std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string te
   }
 
   if (scan_first) {
-    std::vector<PnpmSnapshotFlag> snapshots;
+    SnapshotFlags snapshots(lock.raw.packages);
     if (std::optional<std::string> version = scan_pnpm_document(document, lock.raw, snapshots)) {
       if (std::optional<PnpmDialect> dialect = dialect_of(*version)) {
         lock.dialect = *dialect;
-        if (lock.dialect == PnpmDialect::V9) mark_optional_packages(lock.raw, snapshots);
+        if (lock.dialect == PnpmDialect::V9) snapshots.settle();
         return lock;
       }
     }
@@ -331,16 +337,108 @@ std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string te
   return lock;
 }
 
-void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> snapshots) {
-  // Two passes: a package is optional once one snapshot says so, and stays
-  // so unless another does not.
-  auto package_of = [&](std::string_view key) { return raw.packages.find(key.substr(0, key.find('('))); };
-  for (bool optional : {true, false}) {
-    for (const PnpmSnapshotFlag& s : snapshots) {
-      if (s.optional != optional) continue;
-      if (auto it = package_of(s.key); it != raw.packages.end()) it->second.optional = optional;
-    }
+std::uint32_t PnpmPackages::hash_of(std::string_view key) {
+  const std::uint64_t h = std::hash<std::string_view>{}(key);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::size_t PnpmPackages::probe(std::string_view key, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot slot = slots_[i];
+    if (slot.index == 0 || (slot.hash == hash && items_[slot.index - 1].first == key)) return i;
   }
+}
+
+PnpmPackages::const_iterator PnpmPackages::find(std::string_view key) const {
+  if (slots_.empty()) return end();
+  const Slot slot = slots_[probe(key, hash_of(key))];
+  return slot.index == 0 ? end() : begin() + (slot.index - 1);
+}
+
+const PnpmPackageSnapshot& PnpmPackages::at(std::string_view key) const {
+  auto it = find(key);
+  if (it == end()) throw std::out_of_range("PnpmPackages::at");
+  return it->second;
+}
+
+std::pair<PnpmPackages::value_type&, bool> PnpmPackages::emplace(std::string_view key) {
+  if (2 * (items_.size() + 1) > slots_.size()) grow();
+  const std::uint32_t hash = hash_of(key);
+  Slot& slot = slots_[probe(key, hash)];
+  if (slot.index != 0) return {items_[slot.index - 1], false};
+  items_.emplace_back(key, PnpmPackageSnapshot{});
+  slot = {static_cast<std::uint32_t>(items_.size()), hash};
+  return {items_.back(), true};
+}
+
+void PnpmPackages::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot slot : old) {
+    if (slot.index == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].index != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+std::optional<bool> SnapshotFlags::note(std::string_view key, bool optional) {
+  const std::size_t peers = key.find('(');
+  const std::string_view base = key.substr(0, peers);
+  // pnpm writes the snapshots in the order of their packages.
+  const auto& items = packages_.items_;
+  std::size_t index = last_;
+  if (index < items.size() && items[index].first != base) ++index;
+  if (index >= items.size() || items[index].first != base) {
+    auto it = packages_.find(base);
+    if (it == packages_.end()) return std::nullopt;
+    index = static_cast<std::size_t>(it - packages_.begin());
+  }
+  last_ = index;
+  // The next snapshot's package key, far back in the text: ask for it now.
+  if (index + 1 < items.size()) __builtin_prefetch(items[index + 1].first.data());
+  if (seen_.size() <= index) seen_.resize(packages_.size());
+  std::uint8_t& seen = seen_[index];
+  seen |= optional ? 1 : 2;
+  if (peers != std::string_view::npos) return std::nullopt;
+  const bool again = (seen & 4) != 0;
+  seen |= 4;
+  return again;
+}
+
+void SnapshotFlags::settle() {
+  // Optional once one snapshot says so, unless another does not.
+  for (std::size_t i = 0; i < seen_.size(); ++i) {
+    if ((seen_[i] & 3) != 0) packages_.items_[i].second.optional = (seen_[i] & 3) == 1;
+  }
+}
+
+void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> snapshots) {
+  SnapshotFlags flags(raw.packages);
+  for (const PnpmSnapshotFlag& s : snapshots) flags.note(s.key, s.optional);
+  flags.settle();
+}
+
+const common::Engines* detail::EnginesPool::intern(common::Engines value) {
+  // Each text with its length ahead, so that no two values spell the same.
+  std::string spelled(1, value.is_map() ? 'm' : 'l');
+  auto add = [&](std::string_view text) {
+    const auto size = static_cast<std::uint32_t>(text.size());
+    spelled.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+  };
+  if (value.is_map()) {
+    for (const auto& [name, range] : value.map()) {
+      add(name);
+      add(range);
+    }
+  } else {
+    for (const std::string& item : value.list()) add(item);
+  }
+  auto [at, fresh] = by_value_.try_emplace(std::move(spelled), nullptr);
+  if (fresh) at->second = &values_.emplace_back(std::move(value));
+  return at->second;
 }
 
 std::unique_ptr<common::EntryIterator> pnpm_lock_entries(const PnpmLock& lock) {
@@ -351,7 +449,7 @@ std::unique_ptr<common::EntryIterator> PnpmLock::entries() const { return pnpm_l
 
 std::optional<common::PackageEngines> pnpm_package_name(std::string_view key,
                                                         const PnpmPackageSnapshot& snapshot) {
-  if (!snapshot.engines) return std::nullopt;
+  if (snapshot.engines == nullptr) return std::nullopt;
   std::string_view k = key.starts_with('/') ? key.substr(1) : key;
   std::string_view base = k.substr(0, k.find('('));
   std::string_view name = k;
@@ -360,7 +458,7 @@ std::optional<common::PackageEngines> pnpm_package_name(std::string_view key,
   } else if (std::size_t slash = k.rfind('/'); slash != std::string_view::npos) {
     name = k.substr(0, slash);
   }
-  return common::PackageEngines{name, &*snapshot.engines};
+  return common::PackageEngines{name, snapshot.engines};
 }
 
 std::string PnpmLockError::message() const {

@@ -120,6 +120,10 @@ TEST(PnpmLock, OptionalPackagesAreLeftOut) {
        "  peers@1.0.0(x@1.0.0): {optional: true}\n"
        "  peers@1.0.0(x@2.0.0):\n    optional: true\n",
        {{"both", "node=>=2"}, {"lonely", "node=>=4"}}},
+      // snapshots written before the packages
+      {"lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0:\n    optional: true\npackages:\n"
+       "  a@1.0.0:\n    engines: {node: '>=1'}\n  b@1.0.0:\n    engines: {node: '>=2'}\n",
+       {{"b", "node=>=2"}}},
       // before major 9 a snapshots section is not read
       {"lockfileVersion: '6.0'\npackages:\n  /a@1.0.0: {engines: {node: '>=1'}}\nsnapshots: {a@1.0.0: {optional: true}}\n",
        {{"a", "node=>=1"}}},
@@ -129,6 +133,37 @@ TEST(PnpmLock, OptionalPackagesAreLeftOut) {
             "invalid YAML: ");
   EXPECT_EQ(error_of("lockfileVersion: '6.0'\npackages: {/a@1.0.0: {optional: 1}}\n").substr(0, 14),
             "invalid YAML: ");
+}
+
+// However written, one engines value is kept once and shared; both ways of
+// reading keep the same ones.
+TEST(PnpmLock, PackagesShareTheirEnginesValues) {
+  const std::string text =
+      "lockfileVersion: '9.0'\npackages:\n"
+      "  a@1.0.0:\n    engines: {node: '>=1'}\n"
+      "  b@1.0.0:\n    engines: {node: '>=1'}\n"
+      "  c@1.0.0:\n    engines:\n      node: '>=1'\n"
+      "  d@1.0.0:\n    engines: {node: '>=1', npm: '>=2'}\n"
+      "  e@1.0.0:\n    engines: {npm: '>=2', node: '>=1'}\n"
+      "  f@1.0.0:\n    engines: [node, '>=1']\n"
+      "  g@1.0.0:\n    engines: {node: '>=1'}\n    optional: true\n";
+  for (bool scan_first : {true, false}) {
+    auto lock = detail::read_pnpm_lockfile(text, scan_first);
+    ASSERT_TRUE(lock) << lock.error().message();
+    const auto& packages = lock->raw.packages;
+    auto engines = [&](const char* key) { return packages.at(key).engines; };
+    EXPECT_EQ(engines("a@1.0.0"), engines("b@1.0.0")) << scan_first;
+    EXPECT_EQ(engines("a@1.0.0"), engines("c@1.0.0")) << scan_first;
+    EXPECT_EQ(engines("a@1.0.0"), engines("g@1.0.0")) << scan_first;
+    EXPECT_NE(engines("d@1.0.0"), engines("e@1.0.0")) << scan_first;  // the order of names is kept
+    EXPECT_EQ(lock->raw.engines.size(), 4u) << scan_first;
+    EXPECT_EQ(entries_of(*lock), (std::map<std::string, std::string>{{"a", "node=>=1"},
+                                                                      {"b", "node=>=1"},
+                                                                      {"c", "node=>=1"},
+                                                                      {"d", "node=>=1;npm=>=2"},
+                                                                      {"e", "node=>=1;npm=>=2"},
+                                                                      {"f", "[node,>=1]"}}));
+  }
 }
 
 TEST(PnpmLock, VersionDecidesTheDialectOrTheRefusal) {
@@ -273,12 +308,13 @@ TEST(PnpmLock, PackageNameFromKey) {
       {"", ""},
       {"/", ""},
   };
-  PnpmPackageSnapshot snapshot{common::Engines{}};
+  const common::Engines engines;
+  const PnpmPackageSnapshot snapshot{&engines};
   for (const auto& [key, name] : cases) {
     auto item = pnpm_package_name(key, snapshot);
     ASSERT_TRUE(item) << key;
     EXPECT_EQ(item->name, name) << key;
-    EXPECT_EQ(item->engines, &*snapshot.engines);
+    EXPECT_EQ(item->engines, &engines);
   }
   EXPECT_FALSE(pnpm_package_name("pkg@1.0.0", PnpmPackageSnapshot{}));
 }

@@ -11,8 +11,8 @@
 
 namespace zul::pnpm::detail {
 
-inline std::string raw_text(const std::optional<common::Engines>& e) {
-  if (!e) return "-";
+inline std::string raw_text(const common::Engines* e) {
+  if (e == nullptr) return "-";
   std::string out;
   if (e->is_map()) {
     std::map<std::string, std::string> sorted(e->map().begin(), e->map().end());

@@ -1,9 +1,9 @@
 #include "scan.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "zul/yaml/document.h"
@@ -36,13 +36,6 @@ struct Value {
 class KeySet {
  public:
   explicit KeySet(const char* document) : document_(document) {}
-
-  // Room for about n keys, for a mapping whose size is known ahead.
-  void reserve(std::size_t n) {
-    if (n <= few_.size() || !slots_.empty()) return;
-    slots_.assign(std::bit_ceil(2 * n), Slot{kFree, 0});
-    for (std::size_t i = 0; i < count_; ++i) place(few_[i]);
-  }
 
   bool insert(std::string_view key) {
     if (slots_.empty()) {
@@ -147,10 +140,11 @@ bool is_plain_byte(char c) { return kPlain.block[static_cast<unsigned char>(c)];
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view document)
-      : begin_(document.data()), p_(document.data()), end_(document.data() + document.size()) {}
+  Scanner(std::string_view document, PnpmLockRaw& raw)
+      : begin_(document.data()), p_(document.data()), end_(document.data() + document.size()), raw_(raw),
+        pool_(raw.engines) {}
 
-  std::optional<std::string> document(PnpmLockRaw& raw, std::vector<PnpmSnapshotFlag>& snapshots);
+  std::optional<std::string> document(SnapshotFlags& snapshots);
 
  private:
   // The indentation of the next line that is not empty, -1 at the end;
@@ -189,17 +183,23 @@ class Scanner {
   bool block_items(int indent, OnItem on_item);
   bool skip(const Value& v);
 
-  bool section_packages(const Value& v, PnpmLockRaw& raw);
-  bool section_importers(const Value& v, PnpmLockRaw& raw);
-  bool section_snapshots(const Value& v, std::size_t packages, std::vector<PnpmSnapshotFlag>& out);
+  bool section_packages(const Value& v);
+  bool section_importers(const Value& v);
+  bool section_snapshots(const Value& v, SnapshotFlags& out);
   static bool flag(const Value& v, bool& out);
-  bool engines(const Value& v, std::optional<common::Engines>& out);
+  bool engines(const Value& v, const common::Engines*& out);
+  bool engines_value(const Value& v, common::Engines& out);
   bool deps(const Value& v, PnpmImporter::Deps& out);
   bool dep_object(const Value& v, ImporterDep& out);
 
   const char* begin_;
   const char* p_;
   const char* end_;
+  PnpmLockRaw& raw_;
+  EnginesPool pool_;
+  // Engines written in flow style, by their text from the opening bracket:
+  // most packages repeat one of a few, which is then read once.
+  std::unordered_map<std::string_view, const common::Engines*> flow_engines_;
 };
 
 // A key at p_ (indentation skipped), then the colon.
@@ -222,7 +222,9 @@ bool Scanner::key(std::string_view& text) {
     }
     if (s == end_ || s[-1] == ' ') return false;
     text = {b, static_cast<std::size_t>(s - b)};
-    if (yaml::plain_scalar_kind(text) == yaml::Kind::Null) return false;
+    // Only these first bytes can spell null.
+    if ((text[0] == '~' || text[0] == 'n' || text[0] == 'N') && yaml::plain_scalar_kind(text) == yaml::Kind::Null)
+      return false;
   }
   if (text.size() > 1000) return false;  // the reader's limit on keys on one line is near
   p_ = s + 1;
@@ -387,9 +389,24 @@ bool Scanner::skip(const Value& v) {
   return false;
 }
 
-bool Scanner::engines(const Value& v, std::optional<common::Engines>& out) {
+bool Scanner::engines(const Value& v, const common::Engines*& out) {
   if (v.is_null()) return true;
-  common::Engines& e = out.emplace();
+  const bool flow = v.form == Value::FlowMap || v.form == Value::FlowSeq;
+  const std::string_view text = flow ? std::string_view(v.flow.data() - 1, v.flow.size() + 1) : std::string_view();
+  if (flow) {
+    if (auto known = flow_engines_.find(text); known != flow_engines_.end()) {
+      out = known->second;
+      return true;
+    }
+  }
+  common::Engines e;
+  if (!engines_value(v, e)) return false;
+  out = pool_.intern(std::move(e));
+  if (flow) flow_engines_.emplace(text, out);
+  return true;
+}
+
+bool Scanner::engines_value(const Value& v, common::Engines& e) {
   if (v.form == Value::FlowSeq || v.form == Value::BlockSeq) {
     auto& list = e.value.emplace<1>();
     auto add = [&](const Scalar& item) {
@@ -412,15 +429,15 @@ bool Scanner::engines(const Value& v, std::optional<common::Engines>& out) {
   });
 }
 
-bool Scanner::section_packages(const Value& v, PnpmLockRaw& raw) {
+bool Scanner::section_packages(const Value& v) {
   if (v.is_null() || (v.form == Value::FlowMap && v.flow.empty())) return true;
   if (v.form != Value::Block) return false;
   // Room for every entry ahead (about a hundred bytes each, or more).
-  raw.packages.reserve(static_cast<std::size_t>(end_ - p_) / 128);
+  raw_.packages.reserve(static_cast<std::size_t>(end_ - p_) / 128);
   return block_map(v.indent, [&](std::string_view key, const Value& entry) {
-    auto [at, fresh] = raw.packages.try_emplace(key);
+    auto [at, fresh] = raw_.packages.emplace(key);
     if (!fresh) return false;
-    PnpmPackageSnapshot& snapshot = at->second;
+    PnpmPackageSnapshot& snapshot = at.second;
     if (entry.is_null() || (entry.form == Value::FlowMap && entry.flow.empty())) return true;
     if (entry.form != Value::Block) return false;
     return block_map(entry.indent, [&](std::string_view field, const Value& value) {
@@ -441,26 +458,27 @@ bool Scanner::flag(const Value& v, bool& out) {
   }
 }
 
-bool Scanner::section_snapshots(const Value& v, std::size_t packages, std::vector<PnpmSnapshotFlag>& out) {
+bool Scanner::section_snapshots(const Value& v, SnapshotFlags& out) {
   if (v.is_null() || (v.form == Value::FlowMap && v.flow.empty())) return true;
   if (v.form != Value::Block) return false;
-  // About one snapshot a package.
+  // Only the keys that the flags cannot tell apart.
   KeySet keys(begin_);
-  keys.reserve(packages);
-  out.reserve(packages);
   return block_map(v.indent, [&](std::string_view key, const Value& entry) {
-    PnpmSnapshotFlag& snapshot = out.emplace_back(PnpmSnapshotFlag{key});
-    if (entry.is_null()) return true;
+    bool optional = false;
+    bool ok = entry.is_null();
     if (entry.form == Value::FlowMap) {
-      return flow_pairs(entry.flow, [&](const Scalar& field, const Scalar& value) {
-        return field.text != "optional" || flag(Value{Value::Scalar, value, {}, 0}, snapshot.optional);
+      ok = flow_pairs(entry.flow, [&](const Scalar& field, const Scalar& value) {
+        return field.text != "optional" || flag(Value{Value::Scalar, value, {}, 0}, optional);
+      });
+    } else if (entry.form == Value::Block) {
+      ok = block_map(entry.indent, [&](std::string_view field, const Value& value) {
+        return field == "optional" ? flag(value, optional) : skip(value);
       });
     }
-    if (entry.form != Value::Block) return false;
-    return block_map(entry.indent, [&](std::string_view field, const Value& value) {
-      return field == "optional" ? flag(value, snapshot.optional) : skip(value);
-    });
-  }, &keys);
+    if (!ok) return false;
+    const std::optional<bool> repeated = out.note(key, optional);
+    return repeated ? !*repeated : keys.insert(key);
+  }, nullptr);
 }
 
 bool Scanner::dep_object(const Value& v, ImporterDep& out) {
@@ -510,11 +528,11 @@ bool Scanner::deps(const Value& v, PnpmImporter::Deps& out) {
   return v.form == Value::Block && block_map(v.indent, add);
 }
 
-bool Scanner::section_importers(const Value& v, PnpmLockRaw& raw) {
+bool Scanner::section_importers(const Value& v) {
   if (v.is_null() || (v.form == Value::FlowMap && v.flow.empty())) return true;
   if (v.form != Value::Block) return false;
   return block_map(v.indent, [&](std::string_view key, const Value& entry) {
-    auto [at, fresh] = raw.importers.try_emplace(key);
+    auto [at, fresh] = raw_.importers.try_emplace(key);
     if (!fresh) return false;
     PnpmImporter& importer = at->second;
     if (entry.is_null() || (entry.form == Value::FlowMap && entry.flow.empty())) return true;
@@ -528,8 +546,9 @@ bool Scanner::section_importers(const Value& v, PnpmLockRaw& raw) {
   }, nullptr);
 }
 
-std::optional<std::string> Scanner::document(PnpmLockRaw& raw, std::vector<PnpmSnapshotFlag>& snapshots) {
+std::optional<std::string> Scanner::document(SnapshotFlags& snapshots) {
   std::optional<std::string> version;
+  bool after_snapshots = false;  // the snapshots are noted against the packages read before
   int first = 0;
   if (!peek(first) || first != 0) return std::nullopt;
   const bool ok = block_map(0, [&](std::string_view key, const Value& v) {
@@ -539,9 +558,12 @@ std::optional<std::string> Scanner::document(PnpmLockRaw& raw, std::vector<PnpmS
       return true;
     }
     if (key == "lockfile_version") return false;
-    if (key == "packages") return section_packages(v, raw);
-    if (key == "importers") return section_importers(v, raw);
-    if (key == "snapshots") return section_snapshots(v, raw.packages.size(), snapshots);
+    if (key == "packages") return !after_snapshots && section_packages(v);
+    if (key == "importers") return section_importers(v);
+    if (key == "snapshots") {
+      after_snapshots = true;
+      return section_snapshots(v, snapshots);
+    }
     return skip(v);
   });
   if (!ok || p_ != end_) return std::nullopt;
@@ -550,11 +572,10 @@ std::optional<std::string> Scanner::document(PnpmLockRaw& raw, std::vector<PnpmS
 
 }  // namespace
 
-std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw,
-                                              std::vector<PnpmSnapshotFlag>& snapshots) {
+std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw, SnapshotFlags& snapshots) {
   // Keys are found again by their offsets.
   if (document.size() >= UINT32_MAX) return std::nullopt;
-  return Scanner(document).document(raw, snapshots);
+  return Scanner(document, raw).document(snapshots);
 }
 
 }  // namespace zul::pnpm::detail

@@ -3,14 +3,26 @@
 // the scan first and reads with the YAML reader only when the scan gives up;
 // the tests hold the two side by side.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "zul/pnpm/lock.h"
 
 namespace zul::pnpm::detail {
+
+// Keeps each distinct engines value once, in the model's list of them.
+class EnginesPool {
+ public:
+  explicit EnginesPool(std::deque<common::Engines>& values) : values_(values) {}
+  const common::Engines* intern(common::Engines value);
+
+ private:
+  std::deque<common::Engines>& values_;
+  std::unordered_map<std::string, const common::Engines*> by_value_;  // by a text that spells the value out
+};
 
 // One pass over a document in the block style that pnpm writes, straight into
 // the records: mappings by indentation, one key a line, plain and single-quoted
@@ -19,10 +31,10 @@ namespace zul::pnpm::detail {
 // the YAML reader might read differently or refuse: tabs, comments, anchors,
 // tags, double quotes, block scalars and sequences, multi-line scalars,
 // repeated keys, shapes of the wrong type, a version not given as a quoted
-// text, ... The version text comes back as read; `snapshots` gets the keys
-// and flags of the `snapshots` section (which only major 9 reads).
-std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw,
-                                              std::vector<PnpmSnapshotFlag>& snapshots);
+// text, a `packages` section after the `snapshots` one, ... The version text
+// comes back as read; `snapshots` gets the keys and flags of the `snapshots`
+// section (which only major 9 reads).
+std::optional<std::string> scan_pnpm_document(std::string_view document, PnpmLockRaw& raw, SnapshotFlags& snapshots);
 
 // The dialect of a version text, when it is one of the supported majors.
 std::optional<PnpmDialect> dialect_of(std::string_view version);

@@ -7,10 +7,12 @@
 
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "zul/common/text_file.h"
+#include "zul/test_support/mutate.h"
 
 namespace zul::pnpm::detail {
 namespace {
@@ -19,11 +21,11 @@ namespace {
 // otherwise than the YAML reader.
 bool agree(const std::string& text) {
   PnpmLockRaw raw;
-  std::vector<PnpmSnapshotFlag> snapshots;
+  SnapshotFlags snapshots(raw.packages);
   std::optional<std::string> version = scan_pnpm_document(text, raw, snapshots);
   std::optional<PnpmDialect> dialect = version ? dialect_of(*version) : std::nullopt;
   if (!dialect) return false;
-  if (*dialect == PnpmDialect::V9) mark_optional_packages(raw, snapshots);
+  if (*dialect == PnpmDialect::V9) snapshots.settle();
   auto strict = read_pnpm_lockfile_strictly(text);
   EXPECT_TRUE(strict) << "the scan read a text that the YAML reader refuses (" << strict.error().message()
                       << "):\n"
@@ -142,17 +144,21 @@ TEST(PnpmScan, RepeatedKeysAmongMany) {
     packages += (i % 2 ? "  'p" : "  p") + std::to_string(i) + (i % 2 ? "@1.0.0':" : "@1.0.0:") + "\n    x: y\n";
     flow += (i ? ", " : "") + std::string(i % 2 ? "'k" : "k") + std::to_string(i) + (i % 2 ? "'" : "") + ": v";
   }
+  // Snapshots with a peer suffix and of no package are told apart otherwise
+  // than those named as their package.
   const std::string text = "lockfileVersion: '9.0'\npackages:\n" + packages + "snapshots:\n" + packages +
-                           "settings: {" + flow + "}\n";
+                           "  p1@1.0.0(q@1.0.0):\n    x: y\n  r@1.0.0:\n    x: y\n" + "settings: {" + flow + "}\n";
   EXPECT_TRUE(agree(text));
   EXPECT_FALSE(agree(text + "packages: {}\n"));
-  for (const char* again : {"  p2@1.0.0:\n", "  'p3@1.0.0':\n", "  'p2@1.0.0':\n"}) {
-    const std::size_t snapshots = text.find("snapshots:\n") + 11;
+  const char* twice[] = {"  p2@1.0.0:\n", "  'p3@1.0.0':\n", "  'p2@1.0.0':\n", "  p1@1.0.0(q@1.0.0):\n", "  'r@1.0.0':\n"};
+  for (const char* again : twice) {
     std::string repeated = text;
-    repeated.insert(snapshots, again);  // in the section that is skipped
+    repeated.insert(text.find("snapshots:\n") + 11, again);
     EXPECT_FALSE(agree(repeated)) << again;
-    repeated = text;
-    repeated.insert(text.find("snapshots:"), again);  // in the section that is read
+  }
+  for (const char* again : std::span(twice).first(3)) {
+    std::string repeated = text;
+    repeated.insert(text.find("snapshots:"), again);  // among the packages
     EXPECT_FALSE(agree(repeated)) << again;
   }
   std::string flow_repeated = text;
@@ -196,6 +202,7 @@ TEST(PnpmScan, LeavesToTheYamlReaderWhatItMightReadDifferently) {
       head + "    optional: yes\n",
       "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0:\n    optional: 1\n",
       "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0: text\n",
+      "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0: {}\npackages:\n  a@1.0.0: {}\n",  // snapshots first
   };
   for (const std::string& text : cases) EXPECT_FALSE(agree(text)) << text;
 }
@@ -210,18 +217,8 @@ TEST(PnpmScan, AgreesOnMutatedTexts) {
   std::size_t read = 0, total = 0;
   const std::string& base = lockfiles()[2];
   for (int round = 0; round < 3000; ++round) {
-    std::string text = base;
-    for (int edits = 1 + static_cast<int>(random() % 2); edits > 0; --edits) {
-      const std::size_t at = random() % (text.size() + 1);
-      const std::string& piece = pieces[random() % std::size(pieces)];
-      switch (random() % 3) {
-        case 0: text.insert(at, piece); break;
-        case 1: text.erase(at, 1 + random() % 3); break;
-        default: text.replace(at, 1, piece); break;
-      }
-    }
     ++total;
-    read += agree(text);
+    read += agree(test_support::mutate(base, pieces, random));
   }
   EXPECT_GT(read, total / 10);
 }

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::project {
 namespace {
@@ -18,25 +18,16 @@ namespace fs = std::filesystem;
 
 class LockfileDetection : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zul-detect-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // Creates the file (and its folders) with the given modification time.
   fs::path touch(const fs::path& relative, std::int64_t seconds, long nanoseconds = 0) {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "{}";
+    const fs::path path = root_.write(relative, "{}");
     const timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
                                {static_cast<time_t>(seconds), nanoseconds}};
     EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     return path;
   }
 
-  fs::path root_;
+  const test_support::TempDir root_;
 };
 
 TEST_F(LockfileDetection, NewestInTheDirectoryWinsAndTiesGoToTheLaterName) {
@@ -99,7 +90,7 @@ TEST_F(LockfileDetection, RelativeStartClimbsByTextToTheWorkingDirectory) {
   touch("pnpm-lock.yaml", 1000);
   fs::create_directories(root_ / "a/b");
   const fs::path previous = fs::current_path();
-  fs::current_path(root_);
+  fs::current_path(root_.path());
   const std::vector<fs::path> found = find_up_candidates("a/b", LOCKFILE_NAMES);
   const auto detected = detect_lockfile("a/b/");
   fs::current_path(previous);

@@ -1,10 +1,8 @@
 #include "zul/project/lockfile_load.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <random>
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::project {
 namespace {
@@ -20,20 +18,7 @@ std::vector<std::string> names_of(const common::Lockfile& lockfile) {
 
 class LockfileLoad : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() / ("zul-lockfile-load-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(std::uniform_int_distribution<unsigned>()(seed)));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string& relative, const std::string& text) {
-    fs::create_directories((dir_ / relative).parent_path());
-    std::ofstream(dir_ / relative, std::ios::binary) << text;
-  }
-
-  fs::path dir_;
+  const test_support::TempDir dir_;
 };
 
 TEST_F(LockfileLoad, YarnScansTheNodeModulesBesideTheLockfile) {
@@ -45,7 +30,7 @@ TEST_F(LockfileLoad, YarnScansTheNodeModulesBesideTheLockfile) {
   EXPECT_TRUE(missing.error().debug().starts_with("Scan(NodeModulesNotFound(")) << missing.error().debug();
 
   // The yarn.lock text plays no part, whatever it holds.
-  write("node_modules/a/package.json", R"({"engines": {"node": ">=18"}})");
+  dir_.write("node_modules/a/package.json", R"({"engines": {"node": ">=18"}})");
   auto loaded = load_lockfile(common::LockfileKind::Yarn, dir_ / "yarn.lock", "not a lockfile at all");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->index(), 2u);
@@ -53,7 +38,7 @@ TEST_F(LockfileLoad, YarnScansTheNodeModulesBesideTheLockfile) {
 
   // A bare file name scans the working directory.
   fs::path before = fs::current_path();
-  fs::current_path(dir_);
+  fs::current_path(dir_.path());
   auto bare = load_lockfile(common::LockfileKind::Yarn, "yarn.lock", "");
   fs::current_path(before);
   ASSERT_TRUE(bare) << bare.error().message();
@@ -88,14 +73,14 @@ TEST_F(LockfileLoad, AVersion1NpmLockfileTakesTheEnginesOfTheInstalledPackages) 
   EXPECT_EQ(alone->index(), 0u);
   EXPECT_EQ(names_of(as_lockfile(*alone)), std::vector<std::string>{"x"});
 
-  write("node_modules/chalk/package.json", R"({"engines": {"node": ">=10"}})");
+  dir_.write("node_modules/chalk/package.json", R"({"engines": {"node": ">=10"}})");
   auto installed = load_lockfile(common::LockfileKind::Npm, dir_ / "package-lock.json", v1);
   ASSERT_TRUE(installed) << installed.error().message();
   EXPECT_EQ(installed->index(), 2u);
   EXPECT_EQ(names_of(as_lockfile(*installed)), std::vector<std::string>{"chalk"});
 
   // A broken installed package fails the load as it does for yarn.lock.
-  write("node_modules/chalk/package.json", R"({"engines": 10})");
+  dir_.write("node_modules/chalk/package.json", R"({"engines": 10})");
   auto broken = load_lockfile(common::LockfileKind::Npm, dir_ / "package-lock.json", v1);
   ASSERT_FALSE(broken);
   EXPECT_TRUE(broken.error().debug().starts_with("Scan(Json")) << broken.error().debug();

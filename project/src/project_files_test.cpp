@@ -1,9 +1,5 @@
 #include "zul/project/project_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -12,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "zul/json/document.h"
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::project {
 namespace {
@@ -19,18 +16,6 @@ namespace fs = std::filesystem;
 
 class ProjectFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zul-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path write(const std::string& name, const std::string& text) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
   std::optional<std::string> read(const std::string& name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     if (!in) return std::nullopt;
@@ -39,7 +24,7 @@ class ProjectFiles : public ::testing::Test {
     return text.str();
   }
 
-  fs::path dir_;
+  const test_support::TempDir dir_;
 };
 
 TEST_F(ProjectFiles, PackageJsonIsWrittenBackInItsOwnIndentation) {
@@ -61,7 +46,7 @@ TEST_F(ProjectFiles, PackageJsonIsWrittenBackInItsOwnIndentation) {
        "{\n  \"o\": {\n    \"k\": 3,\n    \"j\": 2\n  }\n}\n"},
   };
   for (const Case& c : cases) {
-    const fs::path path = write("package.json", c.text);
+    const fs::path path = dir_.write("package.json", c.text);
     auto file = load_package_json(path);
     ASSERT_TRUE(file.has_value()) << c.name << ": " << file.error().message();
     ASSERT_TRUE(write_package_json(*file, false).value().commit().has_value()) << c.name;
@@ -70,7 +55,7 @@ TEST_F(ProjectFiles, PackageJsonIsWrittenBackInItsOwnIndentation) {
 }
 
 TEST_F(ProjectFiles, SortedPackageJsonUsesTwoSpacesWhateverTheIndentation) {
-  const fs::path path = write("package.json", "{\n\t\"version\": \"1\",\n\t\"big\": 1e16,\n\t\"name\": \"a\"\n}\n");
+  const fs::path path = dir_.write("package.json", "{\n\t\"version\": \"1\",\n\t\"big\": 1e16,\n\t\"name\": \"a\"\n}\n");
   auto file = load_package_json(path);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->indent, "\t");
@@ -79,7 +64,7 @@ TEST_F(ProjectFiles, SortedPackageJsonUsesTwoSpacesWhateverTheIndentation) {
 }
 
 TEST_F(ProjectFiles, LoadKeepsTheManifestBesideTheDocument) {
-  const fs::path path = write("package.json", R"({"name":"a","engines":{"node":">=18","node":">=20"}})");
+  const fs::path path = dir_.write("package.json", R"({"name":"a","engines":{"node":">=18","node":">=20"}})");
   auto file = load_package_json(path);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->path, path);
@@ -93,19 +78,19 @@ TEST_F(ProjectFiles, LoadFailuresNameTheirCause) {
   const std::string missing = (dir_ / "package.json").string();
   EXPECT_EQ(load_package_json(missing).error().message(),
             "failed to read " + missing + ": No such file or directory");
-  write("package.json", "{\"name\": \"\xFF\"}");
+  dir_.write("package.json", "{\"name\": \"\xFF\"}");
   EXPECT_TRUE(load_package_json(missing).error().message().starts_with("failed to read " + missing + ": "));
   fs::remove(missing);
   fs::create_directory(missing);
   EXPECT_EQ(load_package_json(missing).error().message(), "failed to read " + missing + ": Is a directory");
   fs::remove(missing);
-  write("package.json", "{\"engines\": [\">=18\"]}");
+  dir_.write("package.json", "{\"engines\": [\">=18\"]}");
   EXPECT_TRUE(load_package_json(missing).error().message().starts_with("failed to parse package.json: "));
 }
 
 TEST_F(ProjectFiles, PackageJsonChangesOnlyWhenCommitted) {
   const std::string original = "{\n  \"name\": \"a\"\n}";
-  const fs::path path = write("package.json", original);
+  const fs::path path = dir_.write("package.json", original);
   auto file = load_package_json(path);
   ASSERT_TRUE(file.has_value());
   for (bool sort : {false, true}) {
@@ -113,7 +98,7 @@ TEST_F(ProjectFiles, PackageJsonChangesOnlyWhenCommitted) {
     ASSERT_TRUE(staged.has_value());
     EXPECT_EQ(read("package.json"), original);
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
   EXPECT_EQ(write_package_json(*file, false).error(), common::FileError::ReadOnly);
 }
@@ -144,8 +129,8 @@ TEST_F(ProjectFiles, NpmrcGainsTheLineOnlyWhenMissing) {
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / ".npmrc");
-    if (c.before) write(".npmrc", *c.before);
-    auto staged = ensure_npmrc_line(dir_, line);
+    if (c.before) dir_.write(".npmrc", *c.before);
+    auto staged = ensure_npmrc_line(dir_.path(), line);
     ASSERT_TRUE(staged.has_value()) << c.after;
     EXPECT_EQ(staged->has_value(), c.changed) << c.after;
     if (*staged) ASSERT_TRUE(std::move(**staged).commit().has_value());
@@ -154,28 +139,28 @@ TEST_F(ProjectFiles, NpmrcGainsTheLineOnlyWhenMissing) {
 }
 
 TEST_F(ProjectFiles, NpmrcThatCannotBeReadIsLeftAlone) {
-  write(".npmrc", "a=\xFF");
-  EXPECT_FALSE(ensure_npmrc_line(dir_, "engine-strict=true").has_value());
+  dir_.write(".npmrc", "a=\xFF");
+  EXPECT_FALSE(ensure_npmrc_line(dir_.path(), "engine-strict=true").has_value());
   EXPECT_EQ(read(".npmrc"), "a=\xFF");
   fs::remove(dir_ / ".npmrc");
   fs::create_directory(dir_ / ".npmrc");
-  EXPECT_FALSE(ensure_npmrc_line(dir_, "engine-strict=true").has_value());
+  EXPECT_FALSE(ensure_npmrc_line(dir_.path(), "engine-strict=true").has_value());
   EXPECT_TRUE(fs::is_directory(dir_ / ".npmrc"));
 }
 
 TEST_F(ProjectFiles, NpmrcKeepsItsPermissions) {
-  const fs::path path = write(".npmrc", "a=1\n");
+  const fs::path path = dir_.write(".npmrc", "a=1\n");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(ensure_npmrc_line(dir_, "engine-strict=true").value().value().commit().has_value());
+  ASSERT_TRUE(ensure_npmrc_line(dir_.path(), "engine-strict=true").value().value().commit().has_value());
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(read(".npmrc"), "a=1\nengine-strict=true\n");
 }
 
 TEST_F(ProjectFiles, NpmrcThatIsALinkIsWrittenThroughIt) {
   // A shared settings file linked into the project stays linked.
-  const fs::path shared = write("shared-npmrc", "a=1\n");
+  const fs::path shared = dir_.write("shared-npmrc", "a=1\n");
   fs::create_symlink("shared-npmrc", dir_ / ".npmrc");
-  ASSERT_TRUE(ensure_npmrc_line(dir_, "engine-strict=true").value().value().commit().has_value());
+  ASSERT_TRUE(ensure_npmrc_line(dir_.path(), "engine-strict=true").value().value().commit().has_value());
   EXPECT_TRUE(fs::is_symlink(dir_ / ".npmrc"));
   EXPECT_EQ(read("shared-npmrc"), "a=1\nengine-strict=true\n");
 }
