@@ -41,7 +41,7 @@ std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::Lockfil
       return ParsedLockfile(std::in_place_index<0>, std::move(*lock));
     }
     case common::LockfileKind::Pnpm: {
-      auto lock = pnpm::parse_pnpm_lockfile(std::string(text.view()));
+      auto lock = pnpm::parse_pnpm_lockfile(std::move(text));
       if (!lock) return std::unexpected(LockfileError{std::move(lock.error())});
       return ParsedLockfile(std::in_place_index<1>, std::move(*lock));
     }
