@@ -95,14 +95,13 @@ int open_for_reading(int directory_fd, const char* relative_path) {
   return ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
-// The rest of a regular file of `size` bytes (as its status said).
-std::expected<std::string, std::error_code> read_open_file(int fd, std::size_t size) {
-  // One read asking for a byte more than the size: a short read is the end
-  // of the file. Only a file that grew since (or that tells no size, as some
-  // system files do) fills the buffer and takes more reads, up to the cap.
-  std::string text;
+// The rest of an open file into `text`, the first read asking for `want`
+// bytes: a byte more than the size, so that a short read is the end of the
+// file. Only a file that grew since (or that tells no size, as some system
+// files do) fills the buffer and takes more reads, up to the cap.
+std::expected<void, std::error_code> read_open_file(int fd, std::size_t want, std::string& text) {
+  text.clear();
   std::size_t length = 0;
-  std::size_t want = size + 1;
   for (;;) {
     if (length == text.size()) {
       if (length > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
@@ -119,7 +118,7 @@ std::expected<std::string, std::error_code> read_open_file(int fd, std::size_t s
   }
   text.resize(length);
   if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
-  return text;
+  return {};
 }
 
 // Below this a file is read: a mapping costs more than copying a few pages.
@@ -151,12 +150,27 @@ std::expected<std::string, std::error_code> read_text_file(const std::filesystem
 }
 
 std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path) {
+  std::string text;
+  if (auto read = read_text_file_into(directory_fd, relative_path, false, text); !read) {
+    return std::unexpected(read.error());
+  }
+  return text;
+}
+
+std::expected<void, std::error_code> read_text_file_into(int directory_fd, const char* relative_path,
+                                                         bool listed_regular, std::string& text) {
   const int fd = open_for_reading(directory_fd, relative_path);
   if (fd < 0) return os_error();
   const FdCloser closer{fd};
-  const auto size = regular_file_size(fd);
-  if (!size) return std::unexpected(size.error());
-  return read_open_file(fd, *size);
+  // A listed file is not asked for its size: the buffer kept from earlier
+  // reads is offered, which holds a walk's small files at once.
+  std::size_t want = std::max(text.capacity(), std::size_t{16} << 10);
+  if (!listed_regular) {
+    const auto size = regular_file_size(fd);
+    if (!size) return std::unexpected(size.error());
+    want = std::max(text.capacity(), *size + 1);
+  }
+  return read_open_file(fd, want, text);
 }
 
 SharedText::SharedText(std::string text) {
@@ -172,9 +186,9 @@ std::expected<SharedText, std::error_code> read_shared_text_file(const std::file
   const auto size = regular_file_size(fd);
   if (!size) return std::unexpected(size.error());
   if (*size < kMapFrom) {
-    auto text = read_open_file(fd, *size);
-    if (!text) return std::unexpected(text.error());
-    return SharedText(std::move(*text));
+    std::string text;
+    if (auto read = read_open_file(fd, *size + 1, text); !read) return std::unexpected(read.error());
+    return SharedText(std::move(text));
   }
   // The file's pages, then one page of zeros: the NUL after the text lies in
   // the zeros the system puts after the end of a file in its last page, or

@@ -33,6 +33,12 @@ std::expected<std::string, std::error_code> read_text_file(const std::filesystem
 // The same for a path relative to an open directory (a walk reads many files
 // without the system resolving their whole paths again).
 std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, const char* relative_path);
+// The same into `text`, whose storage is kept from call to call. With
+// `listed_regular` (a directory listing has just reported the file as a
+// regular one) the file's type and size are not asked for: the size is found
+// by reading, the errors are those of reading.
+std::expected<void, std::error_code> read_text_file_into(int directory_fd, const char* relative_path,
+                                                         bool listed_regular, std::string& text);
 
 // Text that is read only and that copies share: a string taken over, or a
 // file mapped read-only. A NUL follows it that is not part of it, so a reader

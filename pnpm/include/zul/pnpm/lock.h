@@ -69,9 +69,14 @@ class PnpmPackages {
 
   // Building: room for about n records (what is not used is never touched);
   // the record of a key, added empty unless it is there (then `second` is
-  // false).
+  // false). With the key's hash at hand, its slot can be asked for ahead.
   void reserve(std::size_t n) { items_.reserve(n); }
-  std::pair<value_type&, bool> emplace(std::string_view key);
+  static std::uint32_t hash_of(std::string_view key);
+  void prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  std::pair<value_type&, bool> emplace(std::string_view key, std::uint32_t hash);
+  std::pair<value_type&, bool> emplace(std::string_view key) { return emplace(key, hash_of(key)); }
 
  private:
   friend class SnapshotFlags;
@@ -80,7 +85,6 @@ class PnpmPackages {
     std::uint32_t index = 0;  // + 1 into items_, 0 when free
     std::uint32_t hash = 0;
   };
-  static std::uint32_t hash_of(std::string_view key);
   // The slot that holds the key, or the free slot where it goes.
   std::size_t probe(std::string_view key, std::uint32_t hash) const;
   void grow();
