@@ -107,6 +107,40 @@ test('range texts that do not parse throw GenericFailure with the parser message
   throwsCode(() => zul.satisfies('~1.2.3.4', 'nope'), 'GenericFailure', 'invalid partial version: 1.2.3.4');
 });
 
+test('ranges read again give what they gave the first time', () => {
+  // Enough texts to fill the thread's cache of parsed ranges several times
+  // over, visited in windows so that each comes back soon (and is kept)
+  // before the window moves on (and it is pushed out); among them texts and
+  // printed forms too long to keep, and one that never parses.
+  const texts = [];
+  for (let i = 0; i < 6000; i++) {
+    texts.push([`^${i}.${i % 7}.0`, `>=${i % 50}.${i}.1-rc.${i % 3} <${i % 50 + 2}`, `~${i}.1 || ${i + 3}.x`][i % 3]);
+  }
+  texts.push(`0 - 40 || ${'1.2.3 || '.repeat(10)}1.2.4`, '1 - 40', '>=1.2.3.4');
+  const calls = (text, next) => [
+    ['humanizeRange', [text]], ['humanizeRange', [text, 'major']], ['humanizeRange', [text, 'minor']],
+    ['satisfies', [text, '3.0.1']], ['intersects', [text, next]], ['isSubsetOf', [next, text]],
+    ['restrictiveRange', [text, next]], ['restrictiveRange', [text, text]],
+  ];
+  const outcome = (name, args) => {
+    try { return zul[name](...args); } catch (error) { return `${error.code}: ${error.message}`; }
+  };
+  const window = 100;
+  for (let start = 0; start < texts.length; start += window) {
+    const slice = texts.slice(start, start + window + 1);
+    const first = new Map();
+    for (let pass = 0; pass < 3; pass++) {
+      for (let k = 0; k + 1 < slice.length; k++) {
+        for (const [name, args] of calls(slice[k], slice[k + 1])) {
+          const key = `${name}(${args.join(', ')})`;
+          if (pass === 0) first.set(key, outcome(name, args));
+          else assert.equal(outcome(name, args), first.get(key), key);
+        }
+      }
+    }
+  }
+});
+
 test('satisfies takes only strict versions, which ranges accept loosely', () => {
   for (const text of ['v1.2.3', ' 1.2.3', '1.2', '1.x']) {
     throwsCode(() => zul.satisfies('^1', text), 'GenericFailure', /^invalid version: ./);

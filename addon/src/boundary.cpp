@@ -1,5 +1,6 @@
 #include "boundary.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -235,8 +236,12 @@ Result<napi_value> make_int32(napi_env env, std::int32_t value) {
 }
 
 Result<napi_value> make_string(napi_env env, std::string_view value) {
+  // ASCII text (every printed range) is the same string read as Latin-1,
+  // which Node-API copies without decoding.
+  const bool ascii = std::ranges::all_of(value, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   napi_value result;
-  napi_status status = napi_create_string_utf8(env, value.data(), value.size(), &result);
+  napi_status status = ascii ? napi_create_string_latin1(env, value.data(), value.size(), &result)
+                             : napi_create_string_utf8(env, value.data(), value.size(), &result);
   if (status != napi_ok) return std::unexpected(result_error(status, "string"));
   return result;
 }

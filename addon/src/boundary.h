@@ -48,11 +48,19 @@ void throw_error(napi_env env, const ExportError& error);
 
 // Up to N arguments; slots for arguments not passed hold undefined.
 template <std::size_t N>
-Result<std::array<napi_value, N>> get_args(napi_env env, napi_callback_info info) {
-  std::array<napi_value, N> args{};
-  std::size_t argc = N;
+struct Args : std::array<napi_value, N> {
+  std::size_t passed = 0;  // how many the caller gave, maybe more than N
+  // Whether argument k was given at all, so that checking its type can wait
+  // for when it was.
+  bool given(std::size_t k) const { return k < passed; }
+};
+
+template <std::size_t N>
+Result<Args<N>> get_args(napi_env env, napi_callback_info info) {
+  Args<N> args{};
+  args.passed = N;
   napi_value self;
-  napi_status status = napi_get_cb_info(env, info, &argc, args.data(), &self, nullptr);
+  napi_status status = napi_get_cb_info(env, info, &args.passed, args.data(), &self, nullptr);
   if (status != napi_ok) {
     return std::unexpected(ExportError(status, "Failed to initialize napi function call."));
   }

@@ -279,32 +279,37 @@ std::optional<PnpmDialect> detail::dialect_of(std::string_view version) {
   }
 }
 
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text) {
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(common::SharedText text) {
   return detail::read_pnpm_lockfile(std::move(text), true);
 }
 
-std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string text, bool scan_first) {
+std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(common::SharedText text, bool scan_first) {
   PnpmLock lock;
-  lock.text_ = std::make_unique<const std::string>(std::move(text));
-  std::string_view whole = *lock.text_;
+  lock.text_ = std::move(text);
+  const std::string_view whole = lock.text_.view();
+  auto scan = [&](std::string_view document) {
+    SnapshotFlags snapshots(lock.raw.packages);
+    if (std::optional<std::string> version = scan_pnpm_document(document, lock.raw, snapshots)) {
+      if (std::optional<PnpmDialect> dialect = dialect_of(*version)) {
+        lock.dialect = *dialect;
+        if (lock.dialect == PnpmDialect::V9) snapshots.settle();
+        return true;
+      }
+    }
+    lock.raw = {};
+    return false;
+  };
+  // The scan refuses every line that starts with a dash: a text that it
+  // reads whole holds no separator line.
+  if (scan_first && scan(whole)) return lock;
+
   // A plain search for the last separator line; it knows nothing of YAML.
   std::string_view document = whole;
   for (const char* at = whole.data(); const void* hit = ::memmem(at, whole.data() + whole.size() - at, "\n---", 4);) {
     at = static_cast<const char*>(hit) + 1;
     document = whole.substr(static_cast<std::size_t>(at - whole.data()) + 3);
   }
-
-  if (scan_first) {
-    SnapshotFlags snapshots(lock.raw.packages);
-    if (std::optional<std::string> version = scan_pnpm_document(document, lock.raw, snapshots)) {
-      if (std::optional<PnpmDialect> dialect = dialect_of(*version)) {
-        lock.dialect = *dialect;
-        if (lock.dialect == PnpmDialect::V9) snapshots.settle();
-        return lock;
-      }
-    }
-    lock.raw = {};
-  }
+  if (scan_first && document.size() != whole.size() && scan(document)) return lock;
 
   // The document is read once. A reader that goes through it in order meets
   // the first repeated key and the version's own failure in the order of the
@@ -362,9 +367,8 @@ const PnpmPackageSnapshot& PnpmPackages::at(std::string_view key) const {
   return it->second;
 }
 
-std::pair<PnpmPackages::value_type&, bool> PnpmPackages::emplace(std::string_view key) {
+std::pair<PnpmPackages::value_type&, bool> PnpmPackages::emplace(std::string_view key, std::uint32_t hash) {
   if (2 * (items_.size() + 1) > slots_.size()) grow();
-  const std::uint32_t hash = hash_of(key);
   Slot& slot = slots_[probe(key, hash)];
   if (slot.index != 0) return {items_[slot.index - 1], false};
   items_.emplace_back(key, PnpmPackageSnapshot{});

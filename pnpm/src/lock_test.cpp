@@ -220,6 +220,14 @@ TEST(PnpmLock, ReadsOnlyTheDocumentAfterTheLastSeparator) {
   PnpmLock lock = must_parse(text);
   EXPECT_EQ(lock.dialect, PnpmDialect::V9);
   EXPECT_EQ(entries_of(lock), (std::map<std::string, std::string>{{"b", "node=>=2"}}));
+  // In block style, which the scan reads, too.
+  text = "lockfileVersion: '9.0'\npackages:\n  a@1.0.0:\n    engines: {node: '>=1'}\n"
+         "---\nlockfileVersion: '9.0'\npackages:\n  b@2.0.0:\n    engines: {node: '>=2'}\n";
+  for (bool scan_first : {true, false}) {
+    auto block = detail::read_pnpm_lockfile(text, scan_first);
+    ASSERT_TRUE(block) << block.error().message();
+    EXPECT_EQ(entries_of(*block), (std::map<std::string, std::string>{{"b", "node=>=2"}})) << scan_first;
+  }
   // A separator at the very start has no line break before it.
   EXPECT_EQ(must_parse("---\nlockfileVersion: '9.0'\n").dialect, PnpmDialect::V9);
   // Positions count within the chosen document.

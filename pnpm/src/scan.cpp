@@ -435,16 +435,22 @@ bool Scanner::section_packages(const Value& v) {
   // Room for every entry ahead (about a hundred bytes each, or more).
   raw_.packages.reserve(static_cast<std::size_t>(end_ - p_) / 128);
   return block_map(v.indent, [&](std::string_view key, const Value& entry) {
-    auto [at, fresh] = raw_.packages.emplace(key);
-    if (!fresh) return false;
-    PnpmPackageSnapshot& snapshot = at.second;
-    if (entry.is_null() || (entry.form == Value::FlowMap && entry.flow.empty())) return true;
-    if (entry.form != Value::Block) return false;
-    return block_map(entry.indent, [&](std::string_view field, const Value& value) {
-      if (field == "engines") return engines(value, snapshot.engines);
-      if (field == "optional") return flag(value, snapshot.optional);
-      return skip(value);
-    });
+    // The key's slot is asked for while the entry is read.
+    const std::uint32_t hash = PnpmPackages::hash_of(key);
+    raw_.packages.prefetch(hash);
+    PnpmPackageSnapshot snapshot;
+    if (!entry.is_null() && !(entry.form == Value::FlowMap && entry.flow.empty())) {
+      if (entry.form != Value::Block) return false;
+      const bool ok = block_map(entry.indent, [&](std::string_view field, const Value& value) {
+        if (field == "engines") return engines(value, snapshot.engines);
+        if (field == "optional") return flag(value, snapshot.optional);
+        return skip(value);
+      });
+      if (!ok) return false;
+    }
+    auto [at, fresh] = raw_.packages.emplace(key, hash);
+    at.second = snapshot;
+    return fresh;
   }, nullptr);
 }
 

@@ -251,11 +251,17 @@ bool parse_comparator_fast(std::string_view s, Interval& out) {
       if (i == s.size() || s[i] != '.') return false;
       ++i;
     }
+    // Digits read in line; a number past 64 bits is left to the general
+    // reader, which words the error.
     const std::size_t start = i;
-    while (digit()) ++i;
-    if (i == start) return false;
-    if (std::from_chars(s.data() + start, s.data() + i, n[k]).ec != std::errc{})
-      return false;
+    std::uint64_t value = 0;
+    bool overflow = false;
+    for (; digit(); ++i) {
+      overflow |= __builtin_mul_overflow(value, 10u, &value);
+      overflow |= __builtin_add_overflow(value, static_cast<unsigned>(s[i] - '0'), &value);
+    }
+    if (i == start || overflow) return false;
+    n[k] = value;
   }
   Version& v = out.lower;
   v.major = n[0];
@@ -545,34 +551,41 @@ std::expected<void, std::string> parse_comparator_set(std::string_view piece, In
 
 Interval any_interval() { return Interval{}; }
 
-std::expected<Range, std::string> parse_range(std::string_view text) {
+std::expected<void, std::string> parse_range_into(std::string_view text, Range& out) {
+  out.clear();
   const std::string_view t = trim_white_space(text);
-  Range out;
   if (t.empty() || is_wild(t)) {
     out.emplace_back();
-    return out;
+    return {};
   }
   std::size_t start = 0;
   while (true) {
     const std::size_t bar = t.find("||", start);
     const std::string_view piece =
         t.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-    if (auto ok = parse_comparator_set(piece, out.emplace_back()); !ok)
-      return std::unexpected(std::move(ok.error()));
+    if (auto ok = parse_comparator_set(piece, out.emplace_back()); !ok) return ok;
     if (bar == std::string_view::npos) break;
     start = bar + 2;
   }
   // Most texts list their disjuncts in ascending order already. Otherwise
   // the order is found on positions, so each interval moves once.
   const auto by_lower = [](const Interval& a, const Interval& b) { return a.lower < b.lower; };
-  if (std::is_sorted(out.begin(), out.end(), by_lower)) return out;
+  if (std::is_sorted(out.begin(), out.end(), by_lower)) return {};
   std::vector<std::size_t> order(out.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return by_lower(out[a], out[b]); });
   Range sorted;
   for (std::size_t k : order) sorted.push_back(std::move(out[k]));
-  return sorted;
+  out = std::move(sorted);
+  return {};
+}
+
+std::expected<Range, std::string> parse_range(std::string_view text) {
+  // One result object for every way out, built where the caller keeps it.
+  std::expected<Range, std::string> result;
+  if (auto ok = parse_range_into(text, *result); !ok) result = std::unexpected(std::move(ok.error()));
+  return result;
 }
 
 }  // namespace zul::semver

@@ -278,5 +278,29 @@ TEST(RangeStorage, GrowsPastTheInlineInterval) {
   EXPECT_EQ(notation(single.emplace_back()), "[0.0.0, +inf)");
 }
 
+TEST(ParseRangeInto, ReusedRangeReadsLikeAFreshOne) {
+  // One range reused across texts of every shape, each read after texts that
+  // leave pre-releases, upper bounds, many intervals or an error behind.
+  const std::string_view texts[] = {
+      "^3 || ^1 || ^2",        "1.2.3-rc.1",      "*",  ">=1.0.0-a.b <2.0.0-c || 3.0.0-d",
+      "1.2.3",                 "~1.2.3.4",        "<2", "1.0.0 - 2.0.0-x || >5 || 0.1.x",
+      ">=1.2.3-alpha.1 <1.2.3", "1.2.3-\x00 || 1", "",   "^1.2.3-beta.2+build",
+  };
+  Range reused;
+  for (int round = 0; round < 2; ++round) {
+    for (std::string_view text : texts) {
+      const auto fresh = parse_range(text);
+      const auto ok = parse_range_into(text, reused);
+      ASSERT_EQ(ok.has_value(), fresh.has_value()) << text;
+      if (!ok) {
+        EXPECT_EQ(ok.error(), fresh.error()) << text;
+        continue;
+      }
+      EXPECT_EQ(reused, *fresh) << text;
+      EXPECT_EQ(notation(reused), notation(*fresh)) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zul::semver

@@ -47,6 +47,11 @@ Interval& Range::emplace_back() {
 
 void Range::push_back(Interval i) { emplace_back() = std::move(i); }
 
+void Range::clear() {
+  size_ = 0;
+  heap_.clear();
+}
+
 bool operator==(const Range& a, const Range& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }

@@ -41,6 +41,11 @@ std::string_view trim_white_space_end(std::string_view s) {
   return s;
 }
 
-std::string_view trim_white_space(std::string_view s) { return trim_white_space_end(trim_white_space_start(s)); }
+std::string_view trim_white_space(std::string_view s) {
+  // Nearly every text starts and ends with a visible ASCII character.
+  const auto visible = [](char c) { return c > 0x20 && c < 0x7F; };
+  if (!s.empty() && visible(s.front()) && visible(s.back())) return s;
+  return trim_white_space_end(trim_white_space_start(s));
+}
 
 }  // namespace zul::semver

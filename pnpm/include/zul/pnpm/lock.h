@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zul/common/engines.h"
+#include "zul/common/text_file.h"
 #include "zul/yaml/document.h"
 
 namespace zul::pnpm {
@@ -68,9 +69,14 @@ class PnpmPackages {
 
   // Building: room for about n records (what is not used is never touched);
   // the record of a key, added empty unless it is there (then `second` is
-  // false).
+  // false). With the key's hash at hand, its slot can be asked for ahead.
   void reserve(std::size_t n) { items_.reserve(n); }
-  std::pair<value_type&, bool> emplace(std::string_view key);
+  static std::uint32_t hash_of(std::string_view key);
+  void prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  std::pair<value_type&, bool> emplace(std::string_view key, std::uint32_t hash);
+  std::pair<value_type&, bool> emplace(std::string_view key) { return emplace(key, hash_of(key)); }
 
  private:
   friend class SnapshotFlags;
@@ -79,7 +85,6 @@ class PnpmPackages {
     std::uint32_t index = 0;  // + 1 into items_, 0 when free
     std::uint32_t hash = 0;
   };
-  static std::uint32_t hash_of(std::string_view key);
   // The slot that holds the key, or the free slot where it goes.
   std::size_t probe(std::string_view key, std::uint32_t hash) const;
   void grow();
@@ -131,10 +136,10 @@ void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> 
 
 class PnpmLockError;
 class PnpmLock;
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(common::SharedText text);
 namespace detail {
 // parse_pnpm_lockfile, with or without trying the scan first.
-std::expected<PnpmLock, PnpmLockError> read_pnpm_lockfile(std::string text, bool scan_first);
+std::expected<PnpmLock, PnpmLockError> read_pnpm_lockfile(common::SharedText text, bool scan_first);
 }  // namespace detail
 
 // The model keeps the text it was read from, which its keys view.
@@ -150,10 +155,10 @@ class PnpmLock : public common::Lockfile {
 
  private:
   friend class Reader;
-  friend std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string text, bool scan_first);
+  friend std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(common::SharedText text, bool scan_first);
   PnpmLock() = default;
 
-  std::unique_ptr<const std::string> text_;
+  common::SharedText text_;
   std::deque<std::string> kept_;  // keys that do not stand in the text as they read
 };
 
@@ -176,7 +181,7 @@ class PnpmLockError {
 
 // Reads the document after the text's last separator line; the model keeps
 // the text.
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(common::SharedText text);
 
 // The `entries` of a PnpmLock: one item per package that declares engines and
 // is not optional.

@@ -40,7 +40,9 @@ Interval any_interval();
 // allocation; from the second one on, all of them live on the heap.
 class Range {
  public:
-  Range() = default;
+  // User-provided, so that a value-initialized Range (as std::expected
+  // makes one) skips zero-filling the storage its members then set anyway.
+  Range() {}
   Range(std::initializer_list<Interval> items);
   Range(const Range&) = default;
   Range& operator=(const Range&) = default;
@@ -57,6 +59,8 @@ class Range {
   Interval* begin() { return size_ <= 1 ? &inline_ : heap_.data(); }
   Interval* end() { return begin() + size_; }
   void push_back(Interval i);
+  // Empties the range; the buffers stay for the next intervals.
+  void clear();
   // Appends the any interval and returns it, to be filled in place; the
   // reference lasts until the next append.
   Interval& emplace_back();
@@ -76,6 +80,9 @@ std::optional<Precision> parse_precision(std::string_view text);
 
 // Parsing; the error is the message of the first failing disjunct.
 std::expected<Range, std::string> parse_range(std::string_view text);
+// The same into out, reusing what it holds; after an error out holds some
+// of the intervals read.
+std::expected<void, std::string> parse_range_into(std::string_view text, Range& out);
 
 // Membership with the pre-release rule: a pre-release version is only held
 // by an interval with a bound that has a pre-release on the same
