@@ -75,6 +75,8 @@ std::size_t NpmLockEntries::probe(std::uint64_t hash, Same same) const {
 void NpmLockEntries::reserve(std::size_t n) {
   items_.reserve(n);
   hashes_.reserve(n);
+  // Room that is never written is never made resident; growing would copy.
+  names_.reserve(16 * n);
 }
 
 NpmLockEntry& NpmLockEntries::append(std::string_view key) {
