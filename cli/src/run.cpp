@@ -131,7 +131,7 @@ std::expected<int, RunError> run_steps(const Args& args, PendingFiles& files) {
   runner.finish_ok(std::move(reading), "Read package.json");
 
   auto parsing = runner.start_step("Parsing lockfile...");
-  auto lock_text = common::read_text_file(detected->path);
+  auto lock_text = common::read_shared_text_file(detected->path);
   if (!lock_text) {
     return std::unexpected(RunError{"failed to read lockfile", {fmt::format("{}: {}", text::utf8_lossy(detected->path.native()),
                                                                             lock_text.error().message())}});

@@ -53,7 +53,7 @@ bool set_engines_in_lockfile(Value& document, std::string_view key, const std::v
 }
 
 std::expected<std::optional<common::StagedFile>, RunError> rewrite_lockfile(const std::filesystem::path& path,
-                                                                            const std::string& text, std::string_view key,
+                                                                            std::string_view text, std::string_view key,
                                                                             const std::vector<engine::Change>& changes) {
   auto parsed = json::parse(text);
   if (!parsed) return std::unexpected(RunError{parsed.error().message(), {}});

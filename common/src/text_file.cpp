@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,65 @@ std::string fresh_suffix() {
   return out;
 }
 
+// The size of a regular file opened for reading.
+std::expected<std::size_t, std::error_code> regular_file_size(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return os_error();
+  if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileError::NotRegular));
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
+  return size;
+}
+
+// Without O_NONBLOCK, opening a FIFO waits for a writer.
+int open_for_reading(int directory_fd, const char* relative_path) {
+  return ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// The rest of an open file into `text`, the first read asking for `want`
+// bytes: a byte more than the size, so that a short read is the end of the
+// file. Only a file that grew since (or that tells no size, as some system
+// files do) fills the buffer and takes more reads, up to the cap.
+std::expected<void, std::error_code> read_open_file(int fd, std::size_t want, std::string& text) {
+  text.clear();
+  std::size_t length = 0;
+  for (;;) {
+    if (length == text.size()) {
+      if (length > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
+      text.resize_and_overwrite(std::min(want, kMaxTextFileSize + 1), [](char*, std::size_t n) { return n; });
+      want = std::max(2 * text.size(), std::size_t{16} << 10);
+    }
+    const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error();
+    }
+    length += static_cast<std::size_t>(n);
+    if (length < text.size()) break;
+  }
+  text.resize(length);
+  if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
+  return {};
+}
+
+// Below this a file is read: a mapping costs more than copying a few pages.
+constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+// How much of a mapped file is held at once while it is checked.
+constexpr std::size_t kCheckPiece = std::size_t{4} << 20;
+
+class Mapping {
+ public:
+  Mapping(void* base, std::size_t length) : base_(base), length_(length) {}
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() { ::munmap(base_, length_); }
+
+ private:
+  void* base_;
+  std::size_t length_;
+};
+
 }  // namespace
 
 const std::error_category& file_category() {
@@ -99,44 +159,67 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
 
 std::expected<void, std::error_code> read_text_file_into(int directory_fd, const char* relative_path,
                                                          bool listed_regular, std::string& text) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer.
-  const int fd = ::openat(directory_fd, relative_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open_for_reading(directory_fd, relative_path);
   if (fd < 0) return os_error();
   const FdCloser closer{fd};
-  // The first read asks for a byte more than the size: a short read is the
-  // end of the file. Only a file that grew since (or that tells no size, as
-  // some system files do) fills the buffer and takes more reads, up to the
-  // cap. A listed file is not asked for its size: the buffer kept from
-  // earlier reads is offered, which holds a walk's small files at once.
+  // A listed file is not asked for its size: the buffer kept from earlier
+  // reads is offered, which holds a walk's small files at once.
   std::size_t want = std::max(text.capacity(), std::size_t{16} << 10);
   if (!listed_regular) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return os_error();
-    if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
-    if (!S_ISREG(info.st_mode)) return std::unexpected(make_error_code(FileError::NotRegular));
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
-    want = std::max(text.capacity(), size + 1);
+    const auto size = regular_file_size(fd);
+    if (!size) return std::unexpected(size.error());
+    want = std::max(text.capacity(), *size + 1);
   }
-  text.clear();
-  std::size_t length = 0;
-  for (;;) {
-    if (length == text.size()) {
-      if (length > kMaxTextFileSize) return std::unexpected(make_error_code(FileError::TooLarge));
-      text.resize_and_overwrite(std::min(want, kMaxTextFileSize + 1), [](char*, std::size_t n) { return n; });
-      want = std::max(2 * text.size(), std::size_t{16} << 10);
-    }
-    const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error();
-    }
-    length += static_cast<std::size_t>(n);
-    if (length < text.size()) break;
+  return read_open_file(fd, want, text);
+}
+
+SharedText::SharedText(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  view_ = *owned;
+  owner_ = std::move(owned);
+}
+
+std::expected<SharedText, std::error_code> read_shared_text_file(const std::filesystem::path& path) {
+  const int fd = open_for_reading(AT_FDCWD, path.c_str());
+  if (fd < 0) return os_error();
+  const FdCloser closer{fd};
+  const auto size = regular_file_size(fd);
+  if (!size) return std::unexpected(size.error());
+  if (*size < kMapFrom) {
+    std::string text;
+    if (auto read = read_open_file(fd, *size + 1, text); !read) return std::unexpected(read.error());
+    return SharedText(std::move(text));
   }
-  text.resize(length);
-  if (!text::is_utf8(text)) return std::unexpected(make_error_code(FileError::NotUtf8));
-  return {};
+  // The file's pages, then one page of zeros: the NUL after the text lies in
+  // the zeros the system puts after the end of a file in its last page, or
+  // in that page of zeros.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = (*size + page - 1) / page * page + page;
+  void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return os_error();
+  auto mapping = std::make_shared<const Mapping>(base, length);
+  if (::mmap(base, *size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) return os_error();
+  SharedText shared(std::move(mapping), std::string_view(static_cast<const char*>(base), *size));
+  // Pieces that begin where a character begins: the text is UTF-8 exactly
+  // when each piece is.
+  const std::string_view text = shared.view();
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + kCheckPiece);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    const std::string_view piece = text.substr(at, end - at);
+    if (!text::is_utf8(piece)) return std::unexpected(make_error_code(FileError::NotUtf8));
+    shared.release(piece);
+    at = end;
+  }
+  return shared;
+}
+
+void SharedText::release(std::string_view part) const {
+  if (!mapped_) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(part.data()) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(part.data()) + part.size()) / page * page;
+  if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 std::expected<StagedFile, std::error_code> StagedFile::write(const std::filesystem::path& path, std::string_view text) {

@@ -32,6 +32,11 @@ TEST_F(TextFile, OnlyRegularFilesAreRead) {
   dir_.write("big", big);
   dir_.write("latin1", "caf\xE9");
   dir_.write("empty", "");
+  // Large enough to be mapped: a whole number of pages, and a page and a byte.
+  const std::string pages(std::size_t{1} << 20, 'p'), more = pages + "q";
+  dir_.write("pages", pages);
+  dir_.write("more", more);
+  dir_.write("mapped-latin1", pages + "\xE9");
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", dir_ / "zero");
   fs::create_symlink("big", dir_ / "link");
@@ -47,7 +52,10 @@ TEST_F(TextFile, OnlyRegularFilesAreRead) {
       {"big", big, {}},
       {"link", big, {}},
       {"empty", "", {}},
+      {"pages", pages, {}},
+      {"more", more, {}},
       {"latin1", std::nullopt, FileError::NotUtf8},
+      {"mapped-latin1", std::nullopt, FileError::NotUtf8},
       {"fifo", std::nullopt, FileError::NotRegular},  // at once, without a writer
       {"zero", std::nullopt, FileError::NotRegular},
       {"folder", std::nullopt, std::make_error_code(std::errc::is_a_directory)},
@@ -56,12 +64,18 @@ TEST_F(TextFile, OnlyRegularFilesAreRead) {
   };
   for (const auto& c : cases) {
     auto read = read_text_file(dir_ / c.path);
+    auto shared = read_shared_text_file(dir_ / c.path);
     if (c.text) {
       ASSERT_TRUE(read.has_value()) << c.path << ": " << read.error().message();
       EXPECT_EQ(*read, *c.text) << c.path;
+      ASSERT_TRUE(shared.has_value()) << c.path << ": " << shared.error().message();
+      EXPECT_EQ(shared->view(), *c.text) << c.path;
+      EXPECT_EQ(shared->view().data()[shared->view().size()], '\0') << c.path;
     } else {
       ASSERT_FALSE(read.has_value()) << c.path;
       EXPECT_EQ(read.error(), c.error) << c.path << ": " << read.error().message();
+      ASSERT_FALSE(shared.has_value()) << c.path;
+      EXPECT_EQ(shared.error(), c.error) << c.path << ": " << shared.error().message();
     }
   }
   // A system file that tells no size is still read whole.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <span>
@@ -127,30 +128,55 @@ class Pass {
 };
 
 // The positions of the entries by name (byte order), ties in the order
-// given. The first sixteen bytes of each name, read in the entries' own
-// order, decide most comparisons without a visit to the name's text, which
-// lies wherever the lockfile holds it.
-std::vector<std::size_t> name_order(const std::vector<common::PackageEngines>& entries) {
+// given. The names are sorted eight bytes at a time: a run that agrees on
+// its first eight bytes is sorted again on the next eight, so a long shared
+// prefix ("@babel/helper-") costs a few integer sorts rather than string
+// comparisons that each visit two names wherever the lockfile holds them.
+std::vector<std::uint32_t> name_order(const std::vector<common::PackageEngines>& entries) {
   struct Key {
-    // The first sixteen bytes, big-endian and zero-padded: they compare as the bytes do.
-    std::array<std::uint64_t, 2> prefix;
-    std::size_t index;
+    std::uint64_t word;   // bytes [depth, depth + 8) of the name, big-endian, zero-padded
+    std::uint32_t rest;   // bytes of the name from depth on, 9 for more than eight
+    std::uint32_t index;
   };
+  const auto before = [](const Key& a, const Key& b) {
+    if (a.word != b.word) return a.word < b.word;
+    if (a.rest != b.rest) return a.rest < b.rest;  // a name that ends first is a prefix of the other
+    return a.index < b.index;
+  };
+  const auto fill = [&](Key& key, std::size_t depth) {
+    const std::string_view name = entries[key.index].name;
+    const std::size_t left = name.size() > depth ? name.size() - depth : 0;
+    std::uint64_t word = 0;
+    if (left >= 8) {
+      std::memcpy(&word, name.data() + depth, 8);
+      word = __builtin_bswap64(word);
+    } else {
+      for (std::size_t b = 0; b < left; ++b) word |= std::uint64_t{static_cast<unsigned char>(name[depth + b])} << (56 - 8 * b);
+    }
+    key.word = word;
+    key.rest = static_cast<std::uint32_t>(std::min<std::size_t>(left, 9));
+  };
+
   std::vector<Key> keys(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string_view name = entries[i].name;
-    Key& key = keys[i];
-    key.index = i;
-    for (std::size_t b = 0; b < 16; ++b) {
-      key.prefix[b / 8] = key.prefix[b / 8] << 8 | (b < name.size() ? static_cast<unsigned char>(name[b]) : 0u);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i].index = static_cast<std::uint32_t>(i);
+  struct Run {
+    std::size_t begin, end, depth;
+  };
+  std::vector<Run> runs{{0, keys.size(), 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    for (std::size_t i = run.begin; i < run.end; ++i) fill(keys[i], run.depth);
+    std::sort(keys.begin() + run.begin, keys.begin() + run.end, before);
+    // Names that agree on these eight bytes and go on: the next eight decide.
+    for (std::size_t i = run.begin; i < run.end;) {
+      std::size_t j = i + 1;
+      while (j < run.end && keys[j].word == keys[i].word && keys[j].rest == keys[i].rest) ++j;
+      if (keys[i].rest == 9 && j - i > 1) runs.push_back({i, j, run.depth + 8});
+      i = j;
     }
   }
-  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (const int c = entries[a.index].name.compare(entries[b.index].name); c != 0) return c < 0;
-    return a.index < b.index;
-  });
-  std::vector<std::size_t> order(entries.size());
+  std::vector<std::uint32_t> order(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
   return order;
 }
@@ -190,13 +216,14 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
   // Handled by name, ties as given: the positions are sorted once, O(n log n),
   // and the input stays as it is.
   const std::vector<common::PackageEngines>& entries = input.package_engines;
-  const std::vector<std::size_t> order = name_order(entries);
+  const std::vector<std::uint32_t> order = name_order(entries);
   // Each engine's texts are read in the entries' own order first, and each
   // distinct text (there are few) is kept once: the models keep their records
   // side by side, and reading them in name order would jump across all of
   // them, and across the lockfile's text, once per engine.
-  std::vector<const std::string_view*> texts(entries.size());
-  std::unordered_set<std::string_view> distinct;
+  std::vector<std::uint32_t> texts(entries.size());  // 1 + the text's place in `distinct`, 0 for none
+  std::vector<std::string_view> distinct;
+  std::unordered_map<std::string_view, std::uint32_t> places;
   std::deque<std::string> rebuilt;  // list texts, which have no text of their own to borrow
 
   ComputeResult result;
@@ -216,21 +243,23 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
     Pass full(e);
     full.candidate(kRootName, declared);
     distinct.clear();
+    places.clear();
     rebuilt.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::optional<std::string_view> range = package_range(*entries[i].engines, name, scratch);
       if (!range) {
-        texts[i] = nullptr;
+        texts[i] = 0;
         continue;
       }
-      auto known = distinct.find(*range);
-      if (known == distinct.end()) {
-        known = distinct.insert(entries[i].engines->is_map() ? *range : rebuilt.emplace_back(*range)).first;
+      auto known = places.find(*range);
+      if (known == places.end()) {
+        distinct.push_back(entries[i].engines->is_map() ? *range : std::string_view(rebuilt.emplace_back(*range)));
+        known = places.emplace(distinct.back(), static_cast<std::uint32_t>(distinct.size())).first;
       }
-      texts[i] = &*known;
+      texts[i] = known->second;
     }
-    for (const std::size_t i : order) {
-      full.candidate(entries[i].name, texts[i] ? std::optional(*texts[i]) : std::nullopt);
+    for (const std::uint32_t i : order) {
+      full.candidate(entries[i].name, texts[i] ? std::optional(distinct[texts[i] - 1]) : std::nullopt);
     }
     std::string text = full.finish(input.precision);
     std::ranges::move(full.take_conflicts(), std::back_inserter(result.conflicts));

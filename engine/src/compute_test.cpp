@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "debug_events.h"
 #include "zul/diag/capture.h"
 
@@ -137,6 +141,39 @@ TEST(ComputeEngineRanges, NamesCompareByteByBytePastAnyCommonStart) {
     ASSERT_EQ(result.conflicts.size(), 2u);
     EXPECT_EQ(result.conflicts[0].package, "@aws-sdk/client-s3");
     EXPECT_EQ(result.conflicts[1].package, "@aws-sdk/client-sts");
+  }
+}
+
+TEST(ComputeEngineRanges, EntriesAreHandledInTheByteOrderOfTheirNames) {
+  // Names around every eight-byte step: prefixes of each other, NUL and
+  // non-ASCII bytes, repeats. Every package gets a range of its own, so the
+  // first handled gives the answer and the others are conflicts, in order.
+  using namespace std::string_literals;
+  const std::vector<std::string> names = {
+      "", "a", "a\0"s, "a\0\0"s, "ab", "abcdefg", "abcdefgh", "abcdefgh\0"s, "abcdefghi", "abcdefghij",
+      "abcdefgh\xff", "abcdefg\x80", "abcdefghijklmnop", "abcdefghijklmnopq", "abcdefghijklmnoo", "b",
+      "ab", "abcdefghi", "\xc3\xa9", "@scope/a", "@scope/ab"};
+  std::vector<Engines> engines;
+  for (std::size_t i = 0; i < names.size(); ++i) engines.push_back(map({{"node", std::to_string(i + 1) + ".0.0"}}));
+  std::vector<PackageEngines> given;
+  for (std::size_t i = 0; i < names.size(); ++i) given.push_back({names[i], &engines[i]});
+  std::vector<PackageEngines> expected = given;
+  std::ranges::stable_sort(expected, {}, &PackageEngines::name);
+
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    const auto result = compute_node(given);
+    // In a tie the one given first comes first.
+    std::vector<PackageEngines> ties = expected;
+    std::ranges::stable_sort(ties, {}, [&](const PackageEngines& e) {
+      return std::pair(e.name, std::ranges::find(given, e.engines, &PackageEngines::engines) - given.begin());
+    });
+    ASSERT_EQ(result.conflicts.size(), names.size() - 1);
+    EXPECT_EQ(result.computed.at(Engine::Node), engine_range_of_package(*ties[0].engines, Engine::Node));
+    for (std::size_t i = 1; i < ties.size(); ++i) {
+      EXPECT_EQ(result.conflicts[i - 1].package, ties[i].name.empty() ? "<root>" : ties[i].name) << i;
+    }
+    std::ranges::shuffle(given, random);
   }
 }
 

@@ -246,7 +246,7 @@ std::size_t Value::end_offset() const {
 // byte counts that byte as read, one found at the end of the text stands there.
 class Builder {
  public:
-  static Document read(const std::string& text, bool streaming);
+  static Document read(std::string_view text, bool streaming);
 
  private:
   explicit Builder(Document& doc) : doc_(doc), t_(doc.text_) { doc_.nodes_.reserve(t_.size() / 16 + 4); }
@@ -561,7 +561,7 @@ class Builder {
   std::optional<Error> error_;
 };
 
-Document Builder::read(const std::string& text, bool streaming) {
+Document Builder::read(std::string_view text, bool streaming) {
   Document doc;
   doc.text_ = text;
   doc.streaming_ = streaming;
@@ -574,13 +574,13 @@ Document Builder::read(const std::string& text, bool streaming) {
   return doc;
 }
 
-std::expected<Document, Error> parse(const std::string& text) {
+std::expected<Document, Error> parse(std::string_view text) {
   Document doc = Builder::read(text, false);
   if (doc.syntax_error()) return std::unexpected(*doc.syntax_error());
   return doc;
 }
 
-Document read_document(const std::string& text) { return Builder::read(text, true); }
+Document read_document(std::string_view text) { return Builder::read(text, true); }
 
 std::string format_float(double value) {
   if (std::isnan(value)) return "NaN";

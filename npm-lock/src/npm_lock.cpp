@@ -1,17 +1,18 @@
 #include "zul/npm_lock/npm_lock.h"
 
 #include <array>
-#include <bit>
 #include <functional>
 #include <stdexcept>
 
-#include "zul/common/lock_path.h"
 #include "zul/common/read_engines.h"
+#include "zul/common/lock_path.h"
 #include "zul/diag/diag.h"
 #include "zul/json/read.h"
 #include "scan.h"
 
 namespace zul::npm_lock {
+
+static_assert(sizeof(NpmLockEntry) <= 48, "the records are many");
 
 namespace {
 
@@ -29,13 +30,13 @@ class EntryIterator final : public common::EntryIterator {
     while (it_ != end_) {
       const auto at = it_++;
       --remaining_;
-      if (!at->second.engines || at->first == project_key_) continue;
+      if (!at->second.engines() || at->first == project_key_) continue;
       const std::string_view name = map_.package_name(at);
-      if (at->second.optional) {
+      if (at->second.optional()) {
         diag::debug(kTarget, {{"package", name}, {"key", at->first}}, "Optional package left out");
         continue;
       }
-      return common::PackageEngines{name, &*at->second.engines};
+      return common::PackageEngines{name, at->second.engines()};
     }
     return std::nullopt;
   }
@@ -65,8 +66,7 @@ std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>
 
 template <class Same>
 std::size_t NpmLockEntries::probe(std::uint64_t hash, Same same) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = home(hash);; i = i + 1 == slots_.size() ? 0 : i + 1) {
     const std::uint32_t slot = slots_[i];
     if (slot == 0 || same(slot - 1)) return i;
   }
@@ -74,25 +74,29 @@ std::size_t NpmLockEntries::probe(std::uint64_t hash, Same same) const {
 
 void NpmLockEntries::reserve(std::size_t n) {
   items_.reserve(n);
-  names_.reserve(n);
   hashes_.reserve(n);
+  // Room that is never written is never made resident; growing would copy.
+  names_.reserve(16 * n);
 }
 
 NpmLockEntry& NpmLockEntries::append(std::string_view key) {
   hashes_.push_back(hash_of(key));
-  names_.push_back(common::package_name_from_lock_path(key));
-  return items_.emplace_back(key, NpmLockEntry{}).second;
+  NpmLockEntry& entry = items_.emplace_back(key, NpmLockEntry{}).second;
+  const std::string_view name = common::package_name_from_lock_path(key);
+  entry.name_at_ = static_cast<std::uint32_t>(names_.size());
+  entry.name_size_ = static_cast<std::uint32_t>(name.size());
+  names_.append(name);
+  return entry;
 }
 
 void NpmLockEntries::index() {
   const std::size_t n = items_.size();
-  slots_.assign(std::bit_ceil(2 * n + 2), 0);
-  const std::size_t mask = slots_.size() - 1;
+  slots_.assign(n + n / 2 + 1, 0);
   // The slots are read at random; ask for them some records ahead.
   constexpr std::size_t kAhead = 16;
   std::vector<std::size_t> repeated;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask]);
+    if (i + kAhead < n) __builtin_prefetch(&slots_[home(hashes_[i + kAhead])]);
     const std::uint64_t hash = hashes_[i];
     const std::string_view key = items_[i].first;
     std::uint32_t& slot =
@@ -117,13 +121,11 @@ void NpmLockEntries::index() {
     }
     if (kept != i) {
       items_[kept] = std::move(items_[i]);
-      names_[kept] = names_[i];
       hashes_[kept] = hashes_[i];
     }
     ++kept;
   }
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
-  names_.resize(kept);
   hashes_.resize(kept);
   index();
 }
@@ -144,7 +146,7 @@ const NpmLockEntry& NpmLockEntries::at(std::string_view key) const {
 // borrowed from the kept text, or decoded once into the model.
 class Converter {
  public:
-  explicit Converter(NpmLock& lock) : lock_(lock), text_(*lock.text_) {}
+  explicit Converter(NpmLock& lock) : lock_(lock), text_(lock.text_.view()) {}
 
   std::string_view keep(std::string_view s) {
     if (s.data() >= text_.data() && s.data() <= text_.data() + text_.size()) return s;
@@ -165,20 +167,21 @@ class Converter {
         case 2: {
           auto s = optional_text(value);
           if (!s) return std::unexpected(std::move(s.error()));
-          (field == 0 ? out.version : out.resolved) = *s;
+          if (field == 0) NpmLockEntry::set(out.version_, out.version_size_, *s);
+          else NpmLockEntry::set(out.resolved_, out.resolved_size_, *s);
           return {};
         }
         case 1: {
           auto e = common::read_engines(value);
           if (!e) return std::unexpected(std::move(e.error()));
-          out.engines = std::move(*e);
+          if (*e) out.engines_ = &lock_.engines_.emplace_back(std::move(**e));
           return {};
         }
         default: {
           auto b = json::read_optional(value, json::read_bool);
           if (!b) return std::unexpected(std::move(b.error()));
-          if (field == 3) out.link = *b;
-          else out.optional = b->value_or(false);
+          if (field == 3) out.link_ = *b;
+          else out.optional_ = b->value_or(false);
           return {};
         }
       }
@@ -215,7 +218,7 @@ std::unique_ptr<common::EntryIterator> npm_lock_entries(const NpmLock& lock) {
 // ones reported.
 std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock) {
   auto fail = [](auto variant) { return std::unexpected(NpmLockError{std::move(variant)}); };
-  auto doc = json::parse(*lock.text_);
+  auto doc = json::parse(lock.text_.view());
   if (!doc) return fail(NpmLockError::Json{std::move(doc.error())});
   json::Value root = *doc->root();
 
@@ -242,19 +245,20 @@ std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock) {
   return lock;
 }
 
-std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(std::string text) {
+std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(common::SharedText text) {
   NpmLock lock;
-  lock.text_ = std::make_shared<const std::string>(std::move(text));
+  lock.text_ = std::move(text);
   return read_strictly(std::move(lock));
 }
 
-std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text) {
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text) {
   NpmLock lock;
-  lock.text_ = std::make_shared<const std::string>(std::move(text));
-  if (auto raw = detail::scan_npm_lockfile(*lock.text_)) {
+  lock.text_ = std::move(text);
+  if (auto raw = detail::scan_npm_lockfile(lock.text_, lock.engines_)) {
     lock.raw_ = std::move(*raw);
     return lock;
   }
+  lock.engines_.clear();
   return read_strictly(std::move(lock));
 }
 

@@ -38,13 +38,13 @@ TEST(NpmLock, RealVersion3Lockfile) {
   ASSERT_TRUE(lock) << lock.error().message();
   ASSERT_TRUE(std::holds_alternative<NpmLockV3Raw>(lock->raw()));
   const auto& packages = std::get<NpmLockV3Raw>(lock->raw()).packages;
-  EXPECT_EQ(packages.at("node_modules/@babel/code-frame").version, "7.29.20");
+  EXPECT_EQ(packages.at("node_modules/@babel/code-frame").version(), "7.29.20");
 
   Entries entries = drain(*lock);
   EXPECT_FALSE(entries.contains(""));  // the project's own record
   EXPECT_EQ(entries.find("@babel/code-frame")->second, "node=>=6.9.0");
   std::size_t with_engines = 0;
-  for (const auto& [key, entry] : packages) with_engines += entry.engines.has_value() && !key.empty() && !entry.optional;
+  for (const auto& [key, entry] : packages) with_engines += entry.engines() != nullptr && !key.empty() && !entry.optional();
   EXPECT_GT(with_engines, 100u);
   EXPECT_EQ(common::collect_entries(*lock).size(), with_engines);
   EXPECT_EQ(drain(*lock), entries);  // a second pass yields the same
@@ -131,8 +131,8 @@ TEST(NpmLock, RepeatedKeysKeepTheirFirstPlaceAndLastRecord) {
   EXPECT_EQ(keys[1], "b");
   EXPECT_EQ(keys[2], "k0");
   EXPECT_EQ(keys[102], "c");
-  EXPECT_EQ(packages.at("a").version, "3");
-  EXPECT_EQ(packages.at("b").version, "2");
+  EXPECT_EQ(packages.at("a").version(), "3");
+  EXPECT_EQ(packages.at("b").version(), "2");
   EXPECT_EQ(packages.find("k99")->first, "k99");
   EXPECT_FALSE(packages.contains("k100"));
   EXPECT_FALSE(packages.contains(""));

@@ -17,16 +17,16 @@ inline std::string raw_text(const NpmLockEntries& map) {
   std::string out;
   for (auto it = map.begin(); it != map.end(); ++it) {
     const NpmLockEntry& e = it->second;
-    out += "[" + std::string(it->first) + "|" + std::string(map.package_name(it)) + "] v=" + raw_text(e.version) +
-           " r=" + raw_text(e.resolved) + " l=" + (e.link ? (*e.link ? "t" : "f") : "-") +
-           (e.optional ? " optional" : "") + " e=";
-    if (!e.engines) {
+    out += "[" + std::string(it->first) + "|" + std::string(map.package_name(it)) + "] v=" + raw_text(e.version()) +
+           " r=" + raw_text(e.resolved()) + " l=" + (e.link() ? (*e.link() ? "t" : "f") : "-") +
+           (e.optional() ? " optional" : "") + " e=";
+    if (!e.engines()) {
       out += "-";
-    } else if (e.engines->is_map()) {
-      for (const auto& [k, v] : e.engines->map()) out += k + ":" + v + ",";
+    } else if (e.engines()->is_map()) {
+      for (const auto& [k, v] : e.engines()->map()) out += k + ":" + v + ",";
     } else {
       out += "[";
-      for (const auto& s : e.engines->list()) out += s + ",";
+      for (const auto& s : e.engines()->list()) out += s + ",";
       out += "]";
     }
     out += '\n';

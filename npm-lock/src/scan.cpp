@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <array>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,7 +24,8 @@ constexpr std::array<bool, 256> kSpace = [] {
 // ends a string as a control character would.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  Scanner(const common::SharedText& text, std::deque<common::Engines>& engines)
+      : text_(text), p_(text.view().data()), end_(p_ + text.view().size()), released_(p_), engines_(engines) {}
 
   bool document(NpmLock::Raw& raw);
 
@@ -65,10 +67,25 @@ class Scanner {
   bool object(F&& member);
   bool map(NpmLockEntries& out);
   bool entry(NpmLockEntry& out);
-  bool engines(std::optional<common::Engines>& out);
+  bool engines(const common::Engines*& out);
+  // Reads one engines value into `out`, or only checks it when `out` is null.
+  bool engines_value(common::Engines* out);
 
+  // Gives back the text read so far, a few megabytes at a time.
+  void release_read() {
+    if (p_ - released_ < kReleaseStep) return;
+    text_.release(std::string_view(released_, static_cast<std::size_t>(p_ - released_)));
+    released_ = p_;
+  }
+  static constexpr std::ptrdiff_t kReleaseStep = std::ptrdiff_t{4} << 20;
+
+  const common::SharedText& text_;
   const char* p_;
   const char* end_;
+  const char* released_;
+  std::deque<common::Engines>& engines_;
+  // Each engines value by its text: a text seen before is the same value.
+  std::unordered_map<std::string_view, const common::Engines*> known_;
 };
 
 const char* Scanner::special() const {
@@ -227,20 +244,35 @@ bool Scanner::object(F&& member) {
   }
 }
 
-bool Scanner::engines(std::optional<common::Engines>& out) {
+bool Scanner::engines(const common::Engines*& out) {
   if (*p_ == 'n') return literal("null", 4);
-  common::Engines& e = out.emplace();
+  const char* begin = p_;
+  if (!engines_value(nullptr)) return false;
+  const std::string_view text(begin, static_cast<std::size_t>(p_ - begin));
+  auto [known, added] = known_.try_emplace(text, nullptr);
+  if (added) {
+    const char* end = p_;
+    p_ = begin;
+    common::Engines& e = engines_.emplace_back();
+    if (!engines_value(&e) || p_ != end) return false;
+    known->second = &e;
+  }
+  out = known->second;
+  return true;
+}
+
+bool Scanner::engines_value(common::Engines* out) {
   if (*p_ == '{') {
-    common::Engines::Map& map = e.value.emplace<0>();
+    common::Engines::Map* map = out ? &out->value.emplace<0>() : nullptr;
     return object([&](std::string_view name) {
       std::string_view range;
       if (!plain_string(range)) return false;
-      map.insert_or_assign(std::string(name), std::string(range));
+      if (map) map->insert_or_assign(std::string(name), std::string(range));
       return true;
     });
   }
   if (*p_ != '[') return false;
-  common::Engines::List& list = e.value.emplace<1>();
+  common::Engines::List* list = out ? &out->value.emplace<1>() : nullptr;
   ++p_;
   ws();
   if (*p_ == ']') {
@@ -250,7 +282,7 @@ bool Scanner::engines(std::optional<common::Engines>& out) {
   for (;;) {
     std::string_view text;
     if (!plain_string(text)) return false;
-    list.emplace_back(text);
+    if (list) list->emplace_back(text);
     ws();
     if (*p_ == ']') {
       ++p_;
@@ -269,26 +301,26 @@ bool Scanner::entry(NpmLockEntry& out) {
     seen |= bit;
     return true;
   };
-  auto text = [&](std::optional<std::string_view>& field) {
+  auto text = [&](const char*& data, std::uint32_t& size) {
     if (*p_ == 'n') return literal("null", 4);
     std::string_view s;
     if (!plain_string(s)) return false;
-    field = s;
+    NpmLockEntry::set(data, size, s);
     return true;
   };
   return object([&](std::string_view key) {
-    if (key == "version") return first(1) && text(out.version);
-    if (key == "resolved") return first(2) && text(out.resolved);
-    if (key == "engines") return first(4) && engines(out.engines);
+    if (key == "version") return first(1) && text(out.version_, out.version_size_);
+    if (key == "resolved") return first(2) && text(out.resolved_, out.resolved_size_);
+    if (key == "engines") return first(4) && engines(out.engines_);
     if (key == "link") {
       if (!first(8)) return false;
-      if (*p_ == 't') return literal("true", 4) && (out.link = true, true);
-      if (*p_ == 'f') return literal("false", 5) && (out.link = false, true);
+      if (*p_ == 't') return literal("true", 4) && (out.link_ = true, true);
+      if (*p_ == 'f') return literal("false", 5) && (out.link_ = false, true);
       return literal("null", 4);
     }
     if (key == "optional") {
       if (!first(16)) return false;
-      if (*p_ == 't') return literal("true", 4) && (out.optional = true, true);
+      if (*p_ == 't') return literal("true", 4) && (out.optional_ = true, true);
       if (*p_ == 'f') return literal("false", 5);
       return literal("null", 4);
     }
@@ -299,7 +331,11 @@ bool Scanner::entry(NpmLockEntry& out) {
 bool Scanner::map(NpmLockEntries& out) {
   // Generous: room that is never written is never made resident.
   out.reserve(static_cast<std::size_t>(end_ - p_) / 128 + 16);
-  bool ok = object([&](std::string_view key) { return *p_ == '{' && entry(out.append(key)); });
+  bool ok = object([&](std::string_view key) {
+    if (*p_ != '{' || !entry(out.append(key))) return false;
+    release_read();
+    return true;
+  });
   out.index();
   return ok;
 }
@@ -348,11 +384,11 @@ bool Scanner::document(NpmLock::Raw& raw) {
   return true;
 }
 
-std::optional<NpmLock::Raw> scan_npm_lockfile(std::string_view text) {
+std::optional<NpmLock::Raw> scan_npm_lockfile(const common::SharedText& text, std::deque<common::Engines>& engines) {
   // The strict reader refuses texts of 256 MiB and more.
-  if (text.size() >= (std::size_t{1} << 28)) return std::nullopt;
+  if (text.view().size() >= (std::size_t{1} << 28)) return std::nullopt;
   NpmLock::Raw raw;
-  if (!Scanner(text).document(raw)) return std::nullopt;
+  if (!Scanner(text, engines).document(raw)) return std::nullopt;
   return raw;
 }
 

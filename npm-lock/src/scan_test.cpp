@@ -11,6 +11,7 @@
 
 #include "zul/common/text_file.h"
 #include "zul/test_support/mutate.h"
+#include "zul/test_support/temp_dir.h"
 
 namespace zul::npm_lock::detail {
 namespace {
@@ -18,7 +19,9 @@ namespace {
 // Whether the scan read the text; fails the test when it read it otherwise
 // than the strict reader.
 bool agree(const std::string& text) {
-  std::optional<NpmLock::Raw> scanned = scan_npm_lockfile(text);
+  const common::SharedText kept(text);
+  std::deque<common::Engines> engines;
+  std::optional<NpmLock::Raw> scanned = scan_npm_lockfile(kept, engines);
   if (!scanned) return false;
   auto strict = read_npm_lockfile_strictly(text);
   EXPECT_TRUE(strict) << "the scan read a text that the strict reader refuses (" << strict.error().message()
@@ -107,6 +110,31 @@ TEST(NpmLockScan, AgreesOnMutatedTexts) {
   }
   // Most edits break the text; enough of them leave it readable to count.
   EXPECT_GT(read, total / 20);
+}
+
+// A lockfile large enough to be mapped, and given back page by page as it is
+// checked and scanned, reads as the same text held in memory does, by the
+// scan and by the strict reader after it (which reads the pages again).
+TEST(NpmLockScan, AMappedFileReadsAsTheTextInMemory) {
+  std::string scanned = R"({"lockfileVersion": 3, "packages": {"": {"engines": {"node": ">=18"}})";
+  // About 5 MB: more than a piece that is checked or scanned at a time.
+  for (int i = 0; i < 70000; ++i) {
+    scanned += ",\n    \"node_modules/@s/q" + std::to_string(i) + "\": {\"engines\": {\"node\": \">=" +
+               std::to_string(i % 23) + "\"}}";
+  }
+  // An escape in a key that is kept leaves the text to the strict reader.
+  const std::string strict = scanned + R"(, "node_modules/\u0041": {}}})";
+  scanned += "}}";
+  const test_support::TempDir dir;
+  for (const std::string* text : {static_cast<const std::string*>(&scanned), &strict}) {
+    const auto mapped = common::read_shared_text_file(dir.write("package-lock.json", *text));
+    ASSERT_TRUE(mapped.has_value());
+    auto from_file = parse_npm_lockfile(*mapped);
+    auto in_memory = parse_npm_lockfile(*text);
+    ASSERT_TRUE(from_file && in_memory);
+    EXPECT_EQ(raw_text(from_file->raw()), raw_text(in_memory->raw()));
+    EXPECT_EQ(from_file->text(), *text);
+  }
 }
 
 }  // namespace

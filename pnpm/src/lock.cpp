@@ -279,14 +279,14 @@ std::optional<PnpmDialect> detail::dialect_of(std::string_view version) {
   }
 }
 
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text) {
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(common::SharedText text) {
   return detail::read_pnpm_lockfile(std::move(text), true);
 }
 
-std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string text, bool scan_first) {
+std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(common::SharedText text, bool scan_first) {
   PnpmLock lock;
-  lock.text_ = std::make_unique<const std::string>(std::move(text));
-  std::string_view whole = *lock.text_;
+  lock.text_ = std::move(text);
+  const std::string_view whole = lock.text_.view();
   auto scan = [&](std::string_view document) {
     SnapshotFlags snapshots(lock.raw.packages);
     if (std::optional<std::string> version = scan_pnpm_document(document, lock.raw, snapshots)) {

@@ -9,7 +9,7 @@ constexpr const char* kReaderNames[] = {"Npm", "Pnpm", "Yarn"};
 }  // namespace
 
 std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(common::LockfileKind kind, const std::filesystem::path& path,
-                                                               std::string text) {
+                                                               common::SharedText text) {
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   auto scan = [&]() -> std::expected<LoadedLockfile, LockfileLoadError> {
     auto packages = yarn::collect_from_node_modules(dir);
@@ -33,7 +33,7 @@ std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(common::LockfileK
   return LoadedLockfile(std::in_place_index<1>, std::move(std::get<1>(*parsed)));
 }
 
-std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::LockfileKind kind, std::string text) {
+std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::LockfileKind kind, common::SharedText text) {
   switch (kind) {
     case common::LockfileKind::Npm: {
       auto lock = npm_lock::parse_npm_lockfile(std::move(text));
@@ -48,7 +48,7 @@ std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::Lockfil
     case common::LockfileKind::Yarn:
       break;
   }
-  auto lock = yarn::parse_yarn_lock(text);
+  auto lock = yarn::parse_yarn_lock(text.view());
   if (!lock) return std::unexpected(LockfileError{std::move(lock.error())});
   return ParsedLockfile(std::in_place_index<2>, std::move(*lock));
 }

@@ -32,7 +32,7 @@ bool set_engines_in_lockfile(json::tree::Value& document, std::string_view key,
 // the replacement of the file at `path`. Nothing, and the file left alone,
 // when the lockfile has no such entry.
 std::expected<std::optional<common::StagedFile>, RunError> rewrite_lockfile(const std::filesystem::path& path,
-                                                                            const std::string& text, std::string_view key,
+                                                                            std::string_view text, std::string_view key,
                                                                             const std::vector<engine::Change>& changes);
 
 }  // namespace zul::cli

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -38,6 +39,41 @@ std::expected<std::string, std::error_code> read_text_file_at(int directory_fd, 
 // by reading, the errors are those of reading.
 std::expected<void, std::error_code> read_text_file_into(int directory_fd, const char* relative_path,
                                                          bool listed_regular, std::string& text);
+
+// Text that is read only and that copies share: a string taken over, or a
+// file mapped read-only. A NUL follows it that is not part of it, so a reader
+// may stop at it instead of checking the end.
+//
+// A mapped file is held only as far as it is being read: a reader that is
+// done with a part gives its pages back (`release`), and the system reads
+// them again from the file if they are touched later.
+class SharedText {
+ public:
+  SharedText() : SharedText(std::string()) {}
+  // A text in memory is taken as it is.
+  SharedText(std::string text);  // NOLINT(google-explicit-constructor)
+  SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+
+  std::string_view view() const { return view_; }
+
+  // Gives back the whole pages within `part` (of this text) when the text is
+  // a mapped file; the bytes stay readable. Nothing for a text in memory.
+  void release(std::string_view part) const;
+
+ private:
+  friend std::expected<SharedText, std::error_code> read_shared_text_file(const std::filesystem::path& path);
+  SharedText(std::shared_ptr<const void> owner, std::string_view view)
+      : owner_(std::move(owner)), view_(view), mapped_(true) {}
+
+  std::shared_ptr<const void> owner_;
+  std::string_view view_;
+  bool mapped_ = false;
+};
+
+// read_text_file for a file that is only read, such as a lockfile of tens of
+// megabytes: a large one is mapped, not copied, and checked a piece at a
+// time, each piece released once checked. The same checks and errors.
+std::expected<SharedText, std::error_code> read_shared_text_file(const std::filesystem::path& path);
 
 // The new text of one file, written and flushed to a temporary file beside
 // it; `commit` renames it over the file. So several files can be made ready

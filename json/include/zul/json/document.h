@@ -228,14 +228,14 @@ class Document {
 // only whitespace after the value). Every number is read correctly rounded.
 // Texts of 256 MiB and more are refused. The text must outlive the document,
 // hence no temporaries.
-std::expected<Document, Error> parse(const std::string& text);
+std::expected<Document, Error> parse(std::string_view text);
 std::expected<Document, Error> parse(std::string&&) = delete;
 
 // Reads the text for a typed reader that follows it as a stream: the document
 // keeps everything read before a syntax error (open containers marked
 // truncated) and the error itself, so that the typed reader reports whichever
 // error comes first in the text. See read.h.
-Document read_document(const std::string& text);
+Document read_document(std::string_view text);
 Document read_document(std::string&&) = delete;
 
 // A text in double quotes with the conventional debug escapes (\", \\, \n,

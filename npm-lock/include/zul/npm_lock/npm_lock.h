@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zul/common/engines.h"
+#include "zul/common/text_file.h"
 #include "zul/json/document.h"
 
 namespace zul::npm_lock {
@@ -22,18 +23,45 @@ class NpmLock;
 class NpmLockError;
 namespace detail {
 class Scanner;
-std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(std::string text);
+std::expected<NpmLock, NpmLockError> read_npm_lockfile_strictly(common::SharedText text);
 }  // namespace detail
 
-// One package record; the texts borrow from the lockfile model.
-struct NpmLockEntry {
-  std::optional<std::string_view> version;
-  std::optional<common::Engines> engines;
-  std::optional<std::string_view> resolved;
-  std::optional<bool> link;
+// One package record; the texts and the engines borrow from the lockfile
+// model. Packed into 48 bytes: lockfiles hold hundreds of thousands.
+class NpmLockEntry {
+ public:
+  // Each of them absent or JSON null: none.
+  std::optional<std::string_view> version() const { return text(version_, version_size_); }
+  std::optional<std::string_view> resolved() const { return text(resolved_, resolved_size_); }
+  const common::Engines* engines() const { return engines_; }
+  std::optional<bool> link() const { return link_; }
   // "optional": true (not "devOptional"): an install goes on without it, so
   // it binds nothing and `entries` leaves it out.
-  bool optional = false;
+  bool optional() const { return optional_; }
+
+ private:
+  friend class Converter;
+  friend class detail::Scanner;
+  friend class NpmLockEntries;
+  static std::optional<std::string_view> text(const char* data, std::uint32_t size) {
+    if (data == nullptr) return std::nullopt;
+    return std::string_view(data, size);
+  }
+  // A text of the model (at most 256 MiB), or nothing.
+  static void set(const char*& data, std::uint32_t& size, std::optional<std::string_view> text) {
+    data = text ? (text->data() ? text->data() : "") : nullptr;
+    size = text ? static_cast<std::uint32_t>(text->size()) : 0;
+  }
+
+  const char* version_ = nullptr;
+  const char* resolved_ = nullptr;
+  const common::Engines* engines_ = nullptr;
+  std::uint32_t version_size_ = 0;
+  std::uint32_t resolved_size_ = 0;
+  std::uint32_t name_at_ = 0;  // the package name's place in the names of the map
+  std::uint32_t name_size_ = 0;
+  std::optional<bool> link_;
+  bool optional_ = false;
 };
 
 // Keys: install paths in `packages`, package names in `dependencies`, each
@@ -55,8 +83,10 @@ class NpmLockEntries {
   const_iterator end() const { return items_.end(); }
 
   // The package name of a record's key (common::package_name_from_lock_path),
-  // found while the key's text was at hand.
-  std::string_view package_name(const_iterator it) const { return names_[static_cast<std::size_t>(it - begin())]; }
+  // kept apart from the lockfile's text, which is not held once read.
+  std::string_view package_name(const_iterator it) const {
+    return std::string_view(names_).substr(it->second.name_at_, it->second.name_size_);
+  }
 
  private:
   friend class Converter;
@@ -71,11 +101,15 @@ class NpmLockEntries {
   // slot where it would go.
   template <class Same>
   std::size_t probe(std::uint64_t hash, Same same) const;
+  // The slot where the probe for `hash` starts.
+  std::size_t home(std::uint64_t hash) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
+  }
 
   std::vector<value_type> items_;
-  std::vector<std::string_view> names_;
+  std::string names_;  // every record's package name, back to back
   std::vector<std::uint64_t> hashes_;  // of the keys, while building
-  std::vector<std::uint32_t> slots_;   // index + 1 into items_, 0 when free; a power of two, at most half full
+  std::vector<std::uint32_t> slots_;   // index + 1 into items_, 0 when free; at most two thirds full
 };
 
 struct NpmLockV1Raw {
@@ -96,7 +130,7 @@ struct NpmLockV3Raw {
 
 class NpmLockError;
 class NpmLock;
-std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text);
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text);
 
 class NpmLock final : public common::Lockfile {
  public:
@@ -104,7 +138,7 @@ class NpmLock final : public common::Lockfile {
 
   const Raw& raw() const { return raw_; }
   // The text as read, from which the entries' texts are borrowed.
-  const std::string& text() const { return *text_; }
+  std::string_view text() const { return text_.view(); }
 
   // The key of the project's own record, which `entries` leaves out: its
   // engines are those of its package.json. "" (the root) unless the project
@@ -117,13 +151,24 @@ class NpmLock final : public common::Lockfile {
 
  private:
   friend class Converter;
-  friend std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text);
-  friend std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(std::string text);
+  friend std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text);
+  friend std::expected<NpmLock, NpmLockError> detail::read_npm_lockfile_strictly(common::SharedText text);
   friend std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock);
   NpmLock() = default;
 
-  std::shared_ptr<const std::string> text_;
+ public:
+  // The records point into the model: it moves, and is never copied.
+  NpmLock(NpmLock&&) = default;
+  NpmLock& operator=(NpmLock&&) = default;
+  NpmLock(const NpmLock&) = delete;
+  NpmLock& operator=(const NpmLock&) = delete;
+
+ private:
+  common::SharedText text_;
   std::deque<std::string> unescaped_;  // texts that held escapes, decoded
+  // The records' engines values; the scan keeps each distinct text once, as
+  // most packages declare one of a few.
+  std::deque<common::Engines> engines_;
   Raw raw_;
   std::string project_key_;
 };
@@ -156,6 +201,6 @@ class NpmLockError {
 };
 
 // Reads the text of a package-lock.json. The model keeps the text.
-std::expected<NpmLock, NpmLockError> parse_npm_lockfile(std::string text);
+std::expected<NpmLock, NpmLockError> parse_npm_lockfile(common::SharedText text);
 
 }  // namespace zul::npm_lock

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zul/common/engines.h"
+#include "zul/common/text_file.h"
 #include "zul/yaml/document.h"
 
 namespace zul::pnpm {
@@ -135,10 +136,10 @@ void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> 
 
 class PnpmLockError;
 class PnpmLock;
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(common::SharedText text);
 namespace detail {
 // parse_pnpm_lockfile, with or without trying the scan first.
-std::expected<PnpmLock, PnpmLockError> read_pnpm_lockfile(std::string text, bool scan_first);
+std::expected<PnpmLock, PnpmLockError> read_pnpm_lockfile(common::SharedText text, bool scan_first);
 }  // namespace detail
 
 // The model keeps the text it was read from, which its keys view.
@@ -154,10 +155,10 @@ class PnpmLock : public common::Lockfile {
 
  private:
   friend class Reader;
-  friend std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(std::string text, bool scan_first);
+  friend std::expected<PnpmLock, PnpmLockError> detail::read_pnpm_lockfile(common::SharedText text, bool scan_first);
   PnpmLock() = default;
 
-  std::unique_ptr<const std::string> text_;
+  common::SharedText text_;
   std::deque<std::string> kept_;  // keys that do not stand in the text as they read
 };
 
@@ -180,7 +181,7 @@ class PnpmLockError {
 
 // Reads the document after the text's last separator line; the model keeps
 // the text.
-std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(std::string text);
+std::expected<PnpmLock, PnpmLockError> parse_pnpm_lockfile(common::SharedText text);
 
 // The `entries` of a PnpmLock: one item per package that declares engines and
 // is not optional.

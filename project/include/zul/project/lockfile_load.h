@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "zul/common/engines.h"
+#include "zul/common/text_file.h"
 #include "zul/npm_lock/npm_lock.h"
 #include "zul/pnpm/lock.h"
 #include "zul/yarn/node_modules.h"
@@ -52,11 +53,11 @@ struct LockfileLoadError {
 // there is none does the lockfile model itself come back (V1), for the
 // caller to say that nothing but package.json was used.
 std::expected<LoadedLockfile, LockfileLoadError> load_lockfile(common::LockfileKind kind, const std::filesystem::path& path,
-                                                               std::string text);
+                                                               common::SharedText text);
 
 // Every kind parsed from text, yarn.lock by the yarn.lock reader. The npm
 // model keeps the text; the others copy what they keep.
-std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::LockfileKind kind, std::string text);
+std::expected<ParsedLockfile, LockfileError> parse_lockfile_text(common::LockfileKind kind, common::SharedText text);
 
 std::string lockfile_error_message(const LockfileError& error);
 std::string lockfile_load_error_message(const LockfileLoadError& error);
