@@ -214,7 +214,8 @@ bool Scanner::key(std::string_view& text) {
     s = close + 1;
     if (s == end_ || *s != ':') return false;
   } else {
-    if (is_indicator(*s)) return false;
+    // Three dots at the start of a line can end the document.
+    if (is_indicator(*s) || (end_ - s >= 3 && s[0] == '.' && s[1] == '.' && s[2] == '.')) return false;
     const char* b = s;
     while (s < end_ && *s != ':') {
       if (!is_plain_byte(*s)) return false;

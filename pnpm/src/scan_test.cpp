@@ -198,6 +198,7 @@ TEST(PnpmScan, LeavesToTheYamlReaderWhatItMightReadDifferently) {
       "\xEF\xBB\xBFlockfileVersion: '9.0'\n",
       " lockfileVersion: '9.0'\n",
       "lockfileVersion: '9.0'\n~: x\n",
+      "lockfileVersion: '9.0'\n... a: x\n",                          // the end of the document
       head + "    optional: 'true'\n",
       head + "    optional: yes\n",
       "lockfileVersion: '9.0'\nsnapshots:\n  a@1.0.0:\n    optional: 1\n",
