@@ -33,5 +33,6 @@ void install_signal_handlers() {
 
 int main(int argc, char** argv) {
   install_signal_handlers();
+  zul::common::allow_file_mapping(true);
   return zul::cli::run_from_args(std::vector<std::string>(argv, argv + argc));
 }

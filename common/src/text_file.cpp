@@ -125,6 +125,7 @@ std::expected<void, std::error_code> read_open_file(int fd, std::size_t want, st
 constexpr std::size_t kMapFrom = std::size_t{1} << 20;
 // How much of a mapped file is held at once while it is checked.
 constexpr std::size_t kCheckPiece = std::size_t{4} << 20;
+std::atomic<bool> mapping_allowed{false};
 
 class Mapping {
  public:
@@ -185,7 +186,7 @@ std::expected<SharedText, std::error_code> read_shared_text_file(const std::file
   const FdCloser closer{fd};
   const auto size = regular_file_size(fd);
   if (!size) return std::unexpected(size.error());
-  if (*size < kMapFrom) {
+  if (*size < kMapFrom || !mapping_allowed.load(std::memory_order_relaxed)) {
     std::string text;
     if (auto read = read_open_file(fd, *size + 1, text); !read) return std::unexpected(read.error());
     return SharedText(std::move(text));
@@ -213,6 +214,8 @@ std::expected<SharedText, std::error_code> read_shared_text_file(const std::file
   }
   return shared;
 }
+
+void allow_file_mapping(bool allowed) { mapping_allowed.store(allowed, std::memory_order_relaxed); }
 
 void SharedText::release(std::string_view part) const {
   if (!mapped_) return;

@@ -33,6 +33,7 @@ TEST_F(TextFile, OnlyRegularFilesAreRead) {
   dir_.write("latin1", "caf\xE9");
   dir_.write("empty", "");
   // Large enough to be mapped: a whole number of pages, and a page and a byte.
+  allow_file_mapping(true);
   const std::string pages(std::size_t{1} << 20, 'p'), more = pages + "q";
   dir_.write("pages", pages);
   dir_.write("more", more);
@@ -78,6 +79,7 @@ TEST_F(TextFile, OnlyRegularFilesAreRead) {
       EXPECT_EQ(shared.error(), c.error) << c.path << ": " << shared.error().message();
     }
   }
+  allow_file_mapping(false);
   // A system file that tells no size is still read whole.
   auto status = read_text_file("/proc/self/status");
   ASSERT_TRUE(status.has_value());

@@ -126,6 +126,7 @@ TEST(NpmLockScan, AMappedFileReadsAsTheTextInMemory) {
   const std::string strict = scanned + R"(, "node_modules/\u0041": {}}})";
   scanned += "}}";
   const test_support::TempDir dir;
+  common::allow_file_mapping(true);
   for (const std::string* text : {static_cast<const std::string*>(&scanned), &strict}) {
     const auto mapped = common::read_shared_text_file(dir.write("package-lock.json", *text));
     ASSERT_TRUE(mapped.has_value());
@@ -135,6 +136,7 @@ TEST(NpmLockScan, AMappedFileReadsAsTheTextInMemory) {
     EXPECT_EQ(raw_text(from_file->raw()), raw_text(in_memory->raw()));
     EXPECT_EQ(from_file->text(), *text);
   }
+  common::allow_file_mapping(false);
 }
 
 }  // namespace

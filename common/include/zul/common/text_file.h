@@ -71,9 +71,16 @@ class SharedText {
 };
 
 // read_text_file for a file that is only read, such as a lockfile of tens of
-// megabytes: a large one is mapped, not copied, and checked a piece at a
-// time, each piece released once checked. The same checks and errors.
+// megabytes: where allowed, a large one is mapped, not copied, and checked a
+// piece at a time, each piece released once checked. The same checks and
+// errors.
 std::expected<SharedText, std::error_code> read_shared_text_file(const std::filesystem::path& path);
+
+// Whether read_shared_text_file maps large files; not at first. A mapped
+// file that another program cuts short in place while it is read ends the
+// process (SIGBUS): the native command, a process of its own, allows it; a
+// library inside somebody else's process does not.
+void allow_file_mapping(bool allowed);
 
 // The new text of one file, written and flushed to a temporary file beside
 // it; `commit` renames it over the file. So several files can be made ready
