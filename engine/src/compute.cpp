@@ -7,6 +7,7 @@
 #include <deque>
 #include <iterator>
 #include <span>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -157,6 +158,32 @@ std::vector<std::uint32_t> name_order(const std::vector<common::PackageEngines>&
     key.rest = static_cast<std::uint32_t>(std::min<std::size_t>(left, 9));
   };
 
+  // A run by (word, rest), ties in the order they stand, which is the order
+  // given: the keys start so, and a run of ties keeps it. Large runs go by
+  // bytes (a stable radix sort, skipping a byte that all keys share).
+  std::vector<Key> scratch;
+  const auto sort_run = [&](std::span<Key> run) {
+    if (run.size() < 512) {
+      std::sort(run.begin(), run.end(), before);
+      return;
+    }
+    scratch.resize(run.size());
+    Key* from = run.data();
+    Key* to = scratch.data();
+    const auto pass = [&](auto digit) {
+      std::array<std::uint32_t, 256> count{};
+      for (std::size_t i = 0; i < run.size(); ++i) ++count[digit(from[i])];
+      if (count[digit(from[0])] == run.size()) return;
+      std::uint32_t at = 0;
+      for (std::uint32_t& c : count) at += std::exchange(c, at);
+      for (std::size_t i = 0; i < run.size(); ++i) to[count[digit(from[i])]++] = from[i];
+      std::swap(from, to);
+    };
+    pass([](const Key& k) { return k.rest; });
+    for (int shift = 0; shift < 64; shift += 8) pass([shift](const Key& k) { return (k.word >> shift) & 0xFF; });
+    if (from != run.data()) std::copy(from, from + run.size(), run.data());
+  };
+
   std::vector<Key> keys(entries.size());
   for (std::size_t i = 0; i < keys.size(); ++i) keys[i].index = static_cast<std::uint32_t>(i);
   struct Run {
@@ -167,7 +194,7 @@ std::vector<std::uint32_t> name_order(const std::vector<common::PackageEngines>&
     const Run run = runs.back();
     runs.pop_back();
     for (std::size_t i = run.begin; i < run.end; ++i) fill(keys[i], run.depth);
-    std::sort(keys.begin() + run.begin, keys.begin() + run.end, before);
+    sort_run(std::span(keys).subspan(run.begin, run.end - run.begin));
     // Names that agree on these eight bytes and go on: the next eight decide.
     for (std::size_t i = run.begin; i < run.end;) {
       std::size_t j = i + 1;

@@ -146,34 +146,38 @@ TEST(ComputeEngineRanges, NamesCompareByteByBytePastAnyCommonStart) {
 
 TEST(ComputeEngineRanges, EntriesAreHandledInTheByteOrderOfTheirNames) {
   // Names around every eight-byte step: prefixes of each other, NUL and
-  // non-ASCII bytes, repeats. Every package gets a range of its own, so the
+  // non-ASCII bytes, repeats; then enough made-up ones of the same kinds for
+  // the sort of large inputs. Every package gets a range of its own, so the
   // first handled gives the answer and the others are conflicts, in order.
   using namespace std::string_literals;
-  const std::vector<std::string> names = {
+  std::vector<std::string> names = {
       "", "a", "a\0"s, "a\0\0"s, "ab", "abcdefg", "abcdefgh", "abcdefgh\0"s, "abcdefghi", "abcdefghij",
       "abcdefgh\xff", "abcdefg\x80", "abcdefghijklmnop", "abcdefghijklmnopq", "abcdefghijklmnoo", "b",
       "ab", "abcdefghi", "\xc3\xa9", "@scope/a", "@scope/ab"};
-  std::vector<Engines> engines;
-  for (std::size_t i = 0; i < names.size(); ++i) engines.push_back(map({{"node", std::to_string(i + 1) + ".0.0"}}));
-  std::vector<PackageEngines> given;
-  for (std::size_t i = 0; i < names.size(); ++i) given.push_back({names[i], &engines[i]});
-  std::vector<PackageEngines> expected = given;
-  std::ranges::stable_sort(expected, {}, &PackageEngines::name);
-
   std::mt19937 random(7);
-  for (int round = 0; round < 20; ++round) {
-    const auto result = compute_node(given);
-    // In a tie the one given first comes first.
-    std::vector<PackageEngines> ties = expected;
-    std::ranges::stable_sort(ties, {}, [&](const PackageEngines& e) {
-      return std::pair(e.name, std::ranges::find(given, e.engines, &PackageEngines::engines) - given.begin());
-    });
-    ASSERT_EQ(result.conflicts.size(), names.size() - 1);
-    EXPECT_EQ(result.computed.at(Engine::Node), engine_range_of_package(*ties[0].engines, Engine::Node));
-    for (std::size_t i = 1; i < ties.size(); ++i) {
-      EXPECT_EQ(result.conflicts[i - 1].package, ties[i].name.empty() ? "<root>" : ties[i].name) << i;
+  for (const std::size_t count : {names.size(), std::size_t{3000}}) {
+    while (names.size() < count) {
+      std::string name = std::vector<std::string>{"", "@scope/", "abcdefgh", "abcdefghijklmnop"}[random() % 4];
+      for (std::size_t n = random() % 12; n > 0; --n) name += "ab\0\xff"[random() % 4];
+      names.push_back(name);
     }
-    std::ranges::shuffle(given, random);
+    std::vector<Engines> engines;
+    for (std::size_t i = 0; i < names.size(); ++i) engines.push_back(map({{"node", std::to_string(i + 1) + ".0.0"}}));
+    std::vector<PackageEngines> given;
+    for (std::size_t i = 0; i < names.size(); ++i) given.push_back({names[i], &engines[i]});
+    for (int round = 0; round < 5; ++round) {
+      const auto result = compute_node(given);
+      // In a tie the one given first comes first.
+      std::vector<PackageEngines> expected = given;
+      std::ranges::stable_sort(expected, {}, &PackageEngines::name);
+      ASSERT_EQ(result.conflicts.size(), names.size() - 1);
+      EXPECT_EQ(result.computed.at(Engine::Node), engine_range_of_package(*expected[0].engines, Engine::Node));
+      for (std::size_t i = 1; i < expected.size(); ++i) {
+        ASSERT_EQ(result.conflicts[i - 1].package, expected[i].name.empty() ? "<root>" : expected[i].name) << i;
+        ASSERT_EQ(result.conflicts[i - 1].range, engine_range_of_package(*expected[i].engines, Engine::Node)) << i;
+      }
+      std::ranges::shuffle(given, random);
+    }
   }
 }
 
