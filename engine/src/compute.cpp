@@ -272,18 +272,27 @@ ComputeResult compute_engine_ranges(const ComputeInput& input) {
     distinct.clear();
     places.clear();
     rebuilt.clear();
+    // The models keep one value for many packages that declare the same
+    // engines: the one just read is likely to come again.
+    const common::Engines* last = nullptr;
+    std::uint32_t last_text = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      const std::optional<std::string_view> range = package_range(*entries[i].engines, name, scratch);
+      if (entries[i].engines == last) {
+        texts[i] = last_text;
+        continue;
+      }
+      last = entries[i].engines;
+      const std::optional<std::string_view> range = package_range(*last, name, scratch);
       if (!range) {
-        texts[i] = 0;
+        texts[i] = last_text = 0;
         continue;
       }
       auto known = places.find(*range);
       if (known == places.end()) {
-        distinct.push_back(entries[i].engines->is_map() ? *range : std::string_view(rebuilt.emplace_back(*range)));
+        distinct.push_back(last->is_map() ? *range : std::string_view(rebuilt.emplace_back(*range)));
         known = places.emplace(distinct.back(), static_cast<std::uint32_t>(distinct.size())).first;
       }
-      texts[i] = known->second;
+      texts[i] = last_text = known->second;
     }
     for (const std::uint32_t i : order) {
       full.candidate(entries[i].name, texts[i] ? std::optional(distinct[texts[i] - 1]) : std::nullopt);
