@@ -9,7 +9,6 @@
 #include <span>
 #include <utility>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "zul/diag/diag.h"
 #include "zul/semver/white_space.h"
