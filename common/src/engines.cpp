@@ -1,7 +1,29 @@
 #include "zul/common/engines.h"
 #include "zul/common/read_engines.h"
 
+#include <cstdint>
+
 namespace zul::common {
+
+const Engines* EnginesPool::intern(Engines value) {
+  // Each text with its length ahead, so that no two values spell the same.
+  std::string spelled(1, value.is_map() ? 'm' : 'l');
+  auto add = [&](std::string_view text) {
+    const auto size = static_cast<std::uint32_t>(text.size());
+    spelled.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+  };
+  if (value.is_map()) {
+    for (const auto& [name, range] : value.map()) {
+      add(name);
+      add(range);
+    }
+  } else {
+    for (const std::string& item : value.list()) add(item);
+  }
+  auto [at, fresh] = by_value_.try_emplace(std::move(spelled), nullptr);
+  if (fresh) at->second = &values_.emplace_back(std::move(value));
+  return at->second;
+}
 
 std::vector<PackageEngines> collect_entries(const Lockfile& lockfile) {
   std::unique_ptr<EntryIterator> it = lockfile.entries();

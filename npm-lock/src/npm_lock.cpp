@@ -4,8 +4,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "zul/common/read_engines.h"
 #include "zul/common/lock_path.h"
+#include "zul/common/read_engines.h"
 #include "zul/diag/diag.h"
 #include "zul/json/read.h"
 #include "scan.h"
@@ -146,7 +146,7 @@ const NpmLockEntry& NpmLockEntries::at(std::string_view key) const {
 // borrowed from the kept text, or decoded once into the model.
 class Converter {
  public:
-  explicit Converter(NpmLock& lock) : lock_(lock), text_(lock.text_.view()) {}
+  explicit Converter(NpmLock& lock) : lock_(lock), text_(lock.text_.view()), pool_(lock.engines_) {}
 
   std::string_view keep(std::string_view s) {
     if (s.data() >= text_.data() && s.data() <= text_.data() + text_.size()) return s;
@@ -174,7 +174,7 @@ class Converter {
         case 1: {
           auto e = common::read_engines(value);
           if (!e) return std::unexpected(std::move(e.error()));
-          if (*e) out.engines_ = &lock_.engines_.emplace_back(std::move(**e));
+          if (*e) out.engines_ = pool_.intern(std::move(**e));
           return {};
         }
         default: {
@@ -201,6 +201,7 @@ class Converter {
  private:
   NpmLock& lock_;
   std::string_view text_;
+  common::EnginesPool pool_;
 };
 
 std::unique_ptr<common::EntryIterator> NpmLock::entries() const { return npm_lock_entries(*this); }

@@ -25,7 +25,7 @@ constexpr std::array<bool, 256> kSpace = [] {
 class Scanner {
  public:
   Scanner(const common::SharedText& text, std::deque<common::Engines>& engines)
-      : text_(text), p_(text.view().data()), end_(p_ + text.view().size()), released_(p_), engines_(engines) {}
+      : text_(text), p_(text.view().data()), end_(p_ + text.view().size()), released_(p_), pool_(engines) {}
 
   bool document(NpmLock::Raw& raw);
 
@@ -65,6 +65,9 @@ class Scanner {
   // Calls member(key) for each member of an object, with p_ on its value.
   template <class F>
   bool object(F&& member);
+  // Calls element() for each element of an array, with p_ at it.
+  template <class F>
+  bool array(F&& element);
   bool map(NpmLockEntries& out);
   bool entry(NpmLockEntry& out);
   bool engines(const common::Engines*& out);
@@ -83,7 +86,7 @@ class Scanner {
   const char* p_;
   const char* end_;
   const char* released_;
-  std::deque<common::Engines>& engines_;
+  common::EnginesPool pool_;
   // Each engines value by its text: a text seen before is the same value.
   std::unordered_map<std::string_view, const common::Engines*> known_;
 };
@@ -190,25 +193,9 @@ bool Scanner::skip_value(int depth) {
     case '{':
       if (depth == kMaxDepth) return false;
       return object([&](std::string_view) { return skip_value(depth + 1); });
-    case '[': {
+    case '[':
       if (depth == kMaxDepth) return false;
-      ++p_;
-      ws();
-      if (*p_ == ']') {
-        ++p_;
-        return true;
-      }
-      for (;;) {
-        if (!skip_value(depth + 1)) return false;
-        ws();
-        if (*p_ == ']') {
-          ++p_;
-          return true;
-        }
-        if (*p_ != ',') return false;
-        ++p_;
-      }
-    }
+      return array([&] { return skip_value(depth + 1); });
     case 't': return literal("true", 4);
     case 'f': return literal("false", 5);
     case 'n': return literal("null", 4);
@@ -216,6 +203,28 @@ bool Scanner::skip_value(int depth) {
       std::string_view digits;
       return number(digits);
     }
+  }
+}
+
+template <class F>
+bool Scanner::array(F&& element) {
+  ws();
+  if (*p_ != '[') return false;
+  ++p_;
+  ws();
+  if (*p_ == ']') {
+    ++p_;
+    return true;
+  }
+  for (;;) {
+    if (!element()) return false;
+    ws();
+    if (*p_ == ']') {
+      ++p_;
+      return true;
+    }
+    if (*p_ != ',') return false;
+    ++p_;
   }
 }
 
@@ -253,9 +262,9 @@ bool Scanner::engines(const common::Engines*& out) {
   if (added) {
     const char* end = p_;
     p_ = begin;
-    common::Engines& e = engines_.emplace_back();
+    common::Engines e;
     if (!engines_value(&e) || p_ != end) return false;
-    known->second = &e;
+    known->second = pool_.intern(std::move(e));
   }
   out = known->second;
   return true;
@@ -273,24 +282,12 @@ bool Scanner::engines_value(common::Engines* out) {
   }
   if (*p_ != '[') return false;
   common::Engines::List* list = out ? &out->value.emplace<1>() : nullptr;
-  ++p_;
-  ws();
-  if (*p_ == ']') {
-    ++p_;
-    return true;
-  }
-  for (;;) {
+  return array([&] {
     std::string_view text;
     if (!plain_string(text)) return false;
     if (list) list->emplace_back(text);
-    ws();
-    if (*p_ == ']') {
-      ++p_;
-      return true;
-    }
-    if (*p_ != ',') return false;
-    ++p_;
-  }
+    return true;
+  });
 }
 
 bool Scanner::entry(NpmLockEntry& out) {

@@ -81,7 +81,7 @@ Result<void> read_flag(Node node, bool& flag) {
   return {};
 }
 
-Result<void> read_engines(Node node, detail::EnginesPool& pool, const common::Engines*& engines) {
+Result<void> read_engines(Node node, common::EnginesPool& pool, const common::Engines*& engines) {
   if (node.is_null()) return {};
   if (node.kind() == Kind::Mapping) {
     common::Engines::Map map;
@@ -253,7 +253,7 @@ class Reader {
 
   PnpmLock& lock_;
   std::string_view document_;
-  detail::EnginesPool pool_;
+  common::EnginesPool pool_;
 };
 
 
@@ -423,26 +423,6 @@ void mark_optional_packages(PnpmLockRaw& raw, std::span<const PnpmSnapshotFlag> 
   SnapshotFlags flags(raw.packages);
   for (const PnpmSnapshotFlag& s : snapshots) flags.note(s.key, s.optional);
   flags.settle();
-}
-
-const common::Engines* detail::EnginesPool::intern(common::Engines value) {
-  // Each text with its length ahead, so that no two values spell the same.
-  std::string spelled(1, value.is_map() ? 'm' : 'l');
-  auto add = [&](std::string_view text) {
-    const auto size = static_cast<std::uint32_t>(text.size());
-    spelled.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
-  };
-  if (value.is_map()) {
-    for (const auto& [name, range] : value.map()) {
-      add(name);
-      add(range);
-    }
-  } else {
-    for (const std::string& item : value.list()) add(item);
-  }
-  auto [at, fresh] = by_value_.try_emplace(std::move(spelled), nullptr);
-  if (fresh) at->second = &values_.emplace_back(std::move(value));
-  return at->second;
 }
 
 std::unique_ptr<common::EntryIterator> pnpm_lock_entries(const PnpmLock& lock) {

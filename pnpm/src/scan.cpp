@@ -196,7 +196,7 @@ class Scanner {
   const char* p_;
   const char* end_;
   PnpmLockRaw& raw_;
-  EnginesPool pool_;
+  common::EnginesPool pool_;
   // Engines written in flow style, by their text from the opening bracket:
   // most packages repeat one of a few, which is then read once.
   std::unordered_map<std::string_view, const common::Engines*> flow_engines_;

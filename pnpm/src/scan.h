@@ -3,26 +3,13 @@
 // the scan first and reads with the YAML reader only when the scan gives up;
 // the tests hold the two side by side.
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "zul/pnpm/lock.h"
 
 namespace zul::pnpm::detail {
-
-// Keeps each distinct engines value once, in the model's list of them.
-class EnginesPool {
- public:
-  explicit EnginesPool(std::deque<common::Engines>& values) : values_(values) {}
-  const common::Engines* intern(common::Engines value);
-
- private:
-  std::deque<common::Engines>& values_;
-  std::unordered_map<std::string, const common::Engines*> by_value_;  // by a text that spells the value out
-};
 
 // One pass over a document in the block style that pnpm writes, straight into
 // the records: mappings by indentation, one key a line, plain and single-quoted

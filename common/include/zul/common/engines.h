@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -94,6 +96,19 @@ struct Engines {
   bool is_map() const { return value.index() == 0; }
   const Map& map() const { return std::get<0>(value); }
   const List& list() const { return std::get<1>(value); }
+};
+
+// Keeps each distinct engines value once, in a model's list of them: the
+// packages of a lockfile mostly declare one of a few. Equal means the same
+// kind and the same texts in the same order.
+class EnginesPool {
+ public:
+  explicit EnginesPool(std::deque<Engines>& values) : values_(values) {}
+  const Engines* intern(Engines value);
+
+ private:
+  std::deque<Engines>& values_;
+  std::unordered_map<std::string, const Engines*> by_value_;  // by a text that spells the value out
 };
 
 // One entry of a lockfile; both fields borrow from the lockfile model.

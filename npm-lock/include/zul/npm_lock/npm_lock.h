@@ -136,6 +136,12 @@ class NpmLock final : public common::Lockfile {
  public:
   using Raw = std::variant<NpmLockV1Raw, NpmLockV2Raw, NpmLockV3Raw>;
 
+  // The records point into the model: it moves, and is never copied.
+  NpmLock(NpmLock&&) = default;
+  NpmLock& operator=(NpmLock&&) = default;
+  NpmLock(const NpmLock&) = delete;
+  NpmLock& operator=(const NpmLock&) = delete;
+
   const Raw& raw() const { return raw_; }
   // The text as read, from which the entries' texts are borrowed.
   std::string_view text() const { return text_.view(); }
@@ -156,18 +162,9 @@ class NpmLock final : public common::Lockfile {
   friend std::expected<NpmLock, NpmLockError> read_strictly(NpmLock lock);
   NpmLock() = default;
 
- public:
-  // The records point into the model: it moves, and is never copied.
-  NpmLock(NpmLock&&) = default;
-  NpmLock& operator=(NpmLock&&) = default;
-  NpmLock(const NpmLock&) = delete;
-  NpmLock& operator=(const NpmLock&) = delete;
-
- private:
   common::SharedText text_;
   std::deque<std::string> unescaped_;  // texts that held escapes, decoded
-  // The records' engines values; the scan keeps each distinct text once, as
-  // most packages declare one of a few.
+  // The records' engines values, each distinct one once.
   std::deque<common::Engines> engines_;
   Raw raw_;
   std::string project_key_;
