@@ -20,6 +20,15 @@ using namespace zul;
 
 namespace {
 
+// An integer as the reader gives it, against from_chars on its text.
+template <class T>
+void check_integer(const std::string& number, T value) {
+  T oracle = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), oracle);
+  ZUL_FUZZ_CHECK(ec == std::errc() && end == number.data() + number.size() && oracle == value,
+                 number + " read as " + std::to_string(value));
+}
+
 void check_numbers(json::Value v, std::string_view text) {
   const std::string number(text.substr(v.begin_offset(), v.end_offset() - v.begin_offset()));
   switch (v.kind()) {
@@ -31,20 +40,8 @@ void check_numbers(json::Value v, std::string_view text) {
                          json::format_float(oracle));
       break;
     }
-    case json::Kind::Unsigned: {
-      std::uint64_t oracle = 0;
-      auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), oracle);
-      ZUL_FUZZ_CHECK(ec == std::errc() && end == number.data() + number.size() && oracle == v.as_unsigned(),
-                     number + " read as " + std::to_string(v.as_unsigned()));
-      break;
-    }
-    case json::Kind::Signed: {
-      std::int64_t oracle = 0;
-      auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), oracle);
-      ZUL_FUZZ_CHECK(ec == std::errc() && end == number.data() + number.size() && oracle == v.as_signed(),
-                     number + " read as " + std::to_string(v.as_signed()));
-      break;
-    }
+    case json::Kind::Unsigned: check_integer(number, v.as_unsigned()); break;
+    case json::Kind::Signed: check_integer(number, v.as_signed()); break;
     case json::Kind::Array:
       for (json::Value e : v.elements()) check_numbers(e, text);
       break;
