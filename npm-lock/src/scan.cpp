@@ -68,6 +68,9 @@ class Scanner {
   // Calls element() for each element of an array, with p_ at it.
   template <class F>
   bool array(F&& element);
+  // The items of an array or an object between `open` and `close`, each read by item().
+  template <class F>
+  bool items(char open, char close, F&& item);
   bool map(NpmLockEntries& out);
   bool entry(NpmLockEntry& out);
   bool engines(const common::Engines*& out);
@@ -207,19 +210,19 @@ bool Scanner::skip_value(int depth) {
 }
 
 template <class F>
-bool Scanner::array(F&& element) {
+bool Scanner::items(char open, char close, F&& item) {
   ws();
-  if (*p_ != '[') return false;
+  if (*p_ != open) return false;
   ++p_;
   ws();
-  if (*p_ == ']') {
+  if (*p_ == close) {
     ++p_;
     return true;
   }
   for (;;) {
-    if (!element()) return false;
+    if (!item()) return false;
     ws();
-    if (*p_ == ']') {
+    if (*p_ == close) {
       ++p_;
       return true;
     }
@@ -229,28 +232,18 @@ bool Scanner::array(F&& element) {
 }
 
 template <class F>
+bool Scanner::array(F&& element) {
+  return items('[', ']', element);
+}
+
+template <class F>
 bool Scanner::object(F&& member) {
-  ws();
-  if (*p_ != '{') return false;
-  ++p_;
-  ws();
-  if (*p_ == '}') {
-    ++p_;
-    return true;
-  }
-  for (;;) {
+  return items('{', '}', [&] {
     std::string_view key;
     if (!plain_string(key) || !expect(':')) return false;
     ws();
-    if (!member(key)) return false;
-    ws();
-    if (*p_ == '}') {
-      ++p_;
-      return true;
-    }
-    if (*p_ != ',') return false;
-    ++p_;
-  }
+    return member(key);
+  });
 }
 
 bool Scanner::engines(const common::Engines*& out) {
